@@ -1,0 +1,3 @@
+// The foundation layer's public headers.
+
+#pragma once

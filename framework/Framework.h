@@ -1,0 +1,3 @@
+// The application framework's public headers.
+
+#pragma once

@@ -1,0 +1,3 @@
+// The imaging library's public headers.
+
+#pragma once
