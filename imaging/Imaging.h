@@ -1,3 +1,6 @@
 // The imaging library's public headers.
 
 #pragma once
+
+#include "imaging/Filters.h"
+#include "imaging/HSV.h"
