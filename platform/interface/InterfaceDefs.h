@@ -157,12 +157,8 @@ enum : uint32 {
     B_RIGHT_OPTION_KEY = 0x00008000,
 };
 
-// Mouse buttons ("buttons" of mouse messages).
-enum : uint32 {
-    B_PRIMARY_MOUSE_BUTTON = 0x01,
-    B_SECONDARY_MOUSE_BUTTON = 0x02,
-    B_TERTIARY_MOUSE_BUTTON = 0x04,
-};
+// The mouse buttons ("buttons" of mouse messages) are in
+// platform/app/AppDefs.h with the message codes.
 
 // Where the pointer went, for BView::MouseMoved.
 enum : uint32 {
