@@ -29,3 +29,12 @@ typedef int64 bigtime_t;
 
 // Byte offsets within files and streams.
 typedef int64 off_t64;
+
+// A four-character code, first character in the most significant byte:
+// four_char_code("LONG") is 0x4C4F4E47, the value the compiler gives 'LONG'.
+// Headers spell their codes this way so that they compile without
+// multi-character-constant warnings.
+constexpr uint32 four_char_code(const char (&code)[5])
+{
+    return uint32(uint8(code[0])) << 24 | uint32(uint8(code[1])) << 16 | uint32(uint8(code[2])) << 8 | uint32(uint8(code[3]));
+}

@@ -1,0 +1,137 @@
+// A looper runs a message loop on a thread: messages posted to it (from any
+// thread, without its lock) queue in order and are handed one by one to
+// DispatchMessage, with the looper locked by its own thread. Other threads
+// lock the looper to touch what it guards; the lock is handed over between
+// messages, so they get it while the loop is busy.
+//
+// Subclassing (windows do this): override DispatchMessage for messages the
+// subclass handles itself and call BLooper::DispatchMessage for the others;
+// override QuitRequested to refuse closing; override Quit to tear down on
+// the looper's own thread and then call BLooper::Quit. A Quit called from
+// another thread asks the looper's thread to call Quit itself, so an
+// override can test IsLooperThread() and, when false, call BLooper::Quit
+// straight away.
+//
+// Lifecycle of a looper:
+//   Created  -- constructed: no thread yet; messages posted now are queued.
+//               Run leaves it; Quit deletes the looper at once.
+//   Running  -- Run started the thread, which dispatches the queue. Quit on
+//               that thread (from a dispatched message) or from another
+//               thread with the looper locked leaves it.
+//   Quitting -- the loop ends after the message being dispatched; queued
+//               messages are dropped unread; posting fails.
+//   Deleted  -- the thread deleted the looper and ended. Messengers to it
+//               report errors; Lock on its address fails.
+//
+// Lifetime: a running looper deletes itself; never delete one with delete.
+
+#pragma once
+
+#include "platform/app/Handler.h"
+#include "platform/kernel/OS.h"
+
+#include <memory>
+#include <vector>
+
+class BMessage;
+
+namespace detail {
+class LooperQueue;
+class RecursiveLock;
+}
+
+class BLooper : public BHandler {
+public:
+    explicit BLooper(const char* name = nullptr, int32 priority = B_NORMAL_PRIORITY);
+    ~BLooper() override;
+
+    // Starts the looper's thread and returns its id; B_NOT_ALLOWED when it
+    // already runs or is quitting. The thread is named after the looper.
+    virtual thread_id Run();
+
+    // Ends the loop and deletes the looper (see the lifecycle above). Called
+    // on the looper's thread it returns, and the looper is deleted as soon as
+    // the current dispatch returns: touch nothing of it afterwards. Called
+    // from another thread, which should hold the lock, it releases that
+    // thread's hold, waits until the looper's thread has called Quit and
+    // deleted the looper, and returns.
+    virtual void Quit();
+
+    // Default: true.
+    virtual bool QuitRequested();
+
+    // Default: B_QUIT_REQUESTED to the looper itself asks QuitRequested()
+    // and calls Quit() when it agrees; every other message goes to the
+    // target's MessageReceived.
+    virtual void DispatchMessage(BMessage* message, BHandler* target);
+
+    // Queues a copy; returns at once. B_NOT_ALLOWED once quitting;
+    // B_MISMATCHED_VALUES when the target belongs to another looper. A null
+    // target is the looper itself.
+    status_t PostMessage(uint32 command);
+    status_t PostMessage(BMessage* message);
+    status_t PostMessage(BMessage* message, BHandler* target);
+
+    // The recursive lock, taken per thread. Lock and LockWithTimeout fail
+    // (false, B_BAD_VALUE) when the looper has been deleted meanwhile.
+    bool Lock();
+    status_t LockWithTimeout(bigtime_t timeout);
+    void Unlock();
+    // Whether the calling thread holds the lock.
+    bool IsLocked() const;
+    int32 CountLocks() const;
+    thread_id LockingThread() const;
+
+    // The message being dispatched (on the looper's thread), or null. The
+    // looper deletes it after the dispatch.
+    BMessage* CurrentMessage() const;
+
+    // Handlers, the looper itself at index 0. Call these with the looper
+    // locked. AddHandler ignores a handler that already belongs to a looper;
+    // RemoveHandler gives false for one that is not this looper's (and for
+    // the looper itself).
+    void AddHandler(BHandler* handler);
+    bool RemoveHandler(BHandler* handler);
+    int32 CountHandlers() const;
+    BHandler* HandlerAt(int32 index) const;
+    int32 IndexOf(BHandler* handler) const;
+
+    // The loop's thread, or -1 before Run.
+    thread_id Thread() const;
+    // Whether the calling thread is the loop's thread.
+    bool IsLooperThread() const;
+
+    // How many messages wait in the queue.
+    int32 CountQueuedMessages() const;
+
+    // The looper whose loop runs on that thread, or null.
+    static BLooper* LooperForThread(thread_id thread);
+
+protected:
+    // For BApplication, whose loop runs on the thread that calls its Run:
+    // makes the calling thread the loop's thread and runs the loop until
+    // Quit; returns without deleting the looper.
+    void RunLoopOnCallingThread();
+    // Puts a message in front of the queue.
+    status_t PostUrgent(BMessage* message);
+    // Makes the loop end after the current message, without deleting.
+    void EndLoop();
+
+private:
+    friend class BMessenger;
+    friend class BHandler;
+
+    static int32 ThreadEntry(void* looper);
+    void Loop();
+    status_t Enqueue(BMessage* copy, BHandler* target, bool urgent);
+    bool OwnsHandler(const BHandler* handler) const;
+
+    std::shared_ptr<detail::RecursiveLock> mLock;
+    std::unique_ptr<detail::LooperQueue> mQueue;
+    std::vector<BHandler*> mHandlers;
+    BMessage* mCurrentMessage = nullptr;
+    std::atomic<thread_id> mThread { -1 };
+    int32 mPriority;
+    int32 mToken;
+    bool mDeleteWhenLoopEnds = true;
+};
