@@ -2,5 +2,7 @@
 
 #pragma once
 
+#include "imaging/AlphaTables.h"
+#include "imaging/Compositing.h"
 #include "imaging/Filters.h"
 #include "imaging/HSV.h"
