@@ -11,6 +11,7 @@
 #include "platform/app/Messenger.h"
 #include "platform/app/Roster.h"
 #include "platform/interface/Bitmap.h"
+#include "platform/interface/Font.h"
 #include "platform/interface/GraphicsDefs.h"
 #include "platform/interface/Point.h"
 #include "platform/interface/Rect.h"
