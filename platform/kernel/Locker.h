@@ -29,7 +29,8 @@ public:
     // Waits as long as needed; true once the calling thread holds the lock.
     bool Lock();
     // B_OK when locked within timeout microseconds (B_INFINITE_TIMEOUT
-    // waits for ever); B_TIMED_OUT otherwise; zero only tries.
+    // waits for ever); B_TIMED_OUT otherwise. A time-out of zero or less
+    // only tries: B_WOULD_BLOCK when another thread holds the lock.
     status_t LockWithTimeout(bigtime_t timeout);
     void Unlock();
 
