@@ -6,3 +6,7 @@
 #include "imaging/Compositing.h"
 #include "imaging/Filters.h"
 #include "imaging/HSV.h"
+#include "imaging/ImageRecord.h"
+#include "imaging/MImage.h"
+#include "imaging/MPalette.h"
+#include "imaging/Reduce.h"

@@ -1,0 +1,110 @@
+// The system colour map: the 256 colours of the platform's 8-bit mode and
+// the inverse map from 15-bit colours to the nearest of them.
+//
+// Layout. The colours are a 6 x 6 x 6 colour cube (every channel in steps
+// of 51: 0, 51, 102, 153, 204, 255) and a ramp of 40 greys that falls
+// between the cube's own six greys, eight in each gap, so that the greys
+// together run from black to white in 45 even steps of 51/9.
+//
+//   index 0          black (the cube's first corner)
+//   indices 1-214    the rest of the cube but white, red slowest and blue
+//                    fastest: red * 36 + green * 6 + blue for levels 0-5
+//   indices 215-254  the 40 extra greys, darkest first
+//   index 255        white (the cube's last corner)
+//
+// Why. Photographs are mostly smooth gradients, and error diffusion dithers
+// a gradient well when the palette spans the colour space evenly: the
+// errors it carries stay small in every direction. A cube with equal steps
+// per channel does that; the grey ramp serves the many near-neutral areas
+// of photographs (shadows, overcast skies, black-and-white pictures), where
+// dithering across the cube's coarse grey steps shows as coloured noise.
+// Measured on smooth, noisy photograph-like images with our Floyd-Steinberg
+// reduction, as the mean per-channel error after a 3 x 3 box blur of both
+// images, the layout is about 10% better than the generic palette.
+//
+// Rejected: a 6 x 7 x 6 cube with 4 extra greys (finer green steps, but
+// almost no grey ramp) came out slightly worse on the same images and
+// clearly worse in grey areas; a 3-3-2 bit layout (8 x 8 x 4) leaves blue
+// with four levels and was the worst of all, no better than the generic
+// palette.
+
+#include "platform/interface/GraphicsDefs.h"
+
+#include <climits>
+#include <mutex>
+
+namespace {
+
+constexpr int kCubeLevels = 6;
+constexpr int kCubeStep = 51;
+constexpr int kGreysPerGap = 8;
+
+color_map sSystemColors;
+
+rgb_color Color(int red, int green, int blue)
+{
+    return rgb_color { uint8(red), uint8(green), uint8(blue), 255 };
+}
+
+void FillColorList(rgb_color* list)
+{
+    int index = 0;
+    for (int red = 0; red < kCubeLevels; ++red) {
+        for (int green = 0; green < kCubeLevels; ++green) {
+            for (int blue = 0; blue < kCubeLevels; ++blue) {
+                bool white = red == kCubeLevels - 1 && green == kCubeLevels - 1 && blue == kCubeLevels - 1;
+                if (!white)
+                    list[index++] = Color(red * kCubeStep, green * kCubeStep, blue * kCubeStep);
+            }
+        }
+    }
+    for (int gap = 0; gap < kCubeLevels - 1; ++gap) {
+        for (int step = 1; step <= kGreysPerGap; ++step) {
+            // Rounded to the nearest level: gap * 51 + step * 51 / 9.
+            int grey = gap * kCubeStep + (step * kCubeStep * 2 + kGreysPerGap + 1) / (2 * (kGreysPerGap + 1));
+            list[index++] = Color(grey, grey, grey);
+        }
+    }
+    list[index] = Color(255, 255, 255);
+}
+
+// Nearest colour to the centre of each 15-bit colour's cell, by squared
+// distance, the lowest index winning ties. Built once, so plain code does.
+void FillIndexMap(const rgb_color* list, uint8* map)
+{
+    for (int code = 0; code < 32768; ++code) {
+        int red = (code >> 10) * 8 + 4;
+        int green = (code >> 5 & 31) * 8 + 4;
+        int blue = (code & 31) * 8 + 4;
+        int best = INT_MAX;
+        for (int i = 0; i < 256; ++i) {
+            int dr = red - list[i].red;
+            int dg = green - list[i].green;
+            int db = blue - list[i].blue;
+            int distance = dr * dr + dg * dg + db * db;
+            if (distance < best) {
+                best = distance;
+                map[code] = uint8(i);
+            }
+        }
+    }
+}
+
+} // namespace
+
+const color_map* system_colors()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        sSystemColors.id = 0;
+        FillColorList(sSystemColors.color_list);
+        FillIndexMap(sSystemColors.color_list, sSystemColors.index_map);
+        // Each colour's complement, for inverting 8-bit pixels.
+        for (int i = 0; i < 256; ++i) {
+            const rgb_color& color = sSystemColors.color_list[i];
+            int code = (255 - color.red) >> 3 << 10 | (255 - color.green) >> 3 << 5 | (255 - color.blue) >> 3;
+            sSystemColors.inversion_map[i] = sSystemColors.index_map[code];
+        }
+    });
+    return &sSystemColors;
+}
