@@ -153,7 +153,7 @@ void Painter::StrokeLine(BPoint from, BPoint to, rgb_color color)
 
 void Painter::DrawBitmap(const BBitmap& bitmap, BRect source, BRect destination)
 {
-    if (mEmpty || !bitmap.IsValid())
+    if (mEmpty || !bitmap.IsValid() || !source.IsValid() || !destination.IsValid())
         return;
     blit::RowConverter convert = blit::FindRowConverter(bitmap.ColorSpace(), mSurface.space);
     if (convert == nullptr)

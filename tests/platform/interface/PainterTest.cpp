@@ -1,0 +1,463 @@
+#include "platform/interface/detail/Painter.h"
+
+#include "platform/interface/detail/Blit.h"
+#include "platform/kernel/Errors.h"
+#include "tests/platform/interface/FencedSurface.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+using namespace painter_test;
+using zevrin::Painter;
+using zevrin::PixelRect;
+
+namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr rgb_color kColor = { 200, 100, 30, 255 };
+
+bool InClip(int32 x, int32 y, PixelRect clip)
+{
+    return x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
+}
+
+// The clips every drawing test runs under, for a surface of the size.
+std::vector<std::pair<const char*, PixelRect>> Clips(int32 width, int32 height)
+{
+    return {
+        { "whole surface", { 0, 0, width - 1, height - 1 } },
+        { "inner", { 1, 1, width - 2, height - 2 } },
+        { "larger than the surface", { -10, -10, width + 10, height + 10 } },
+        { "left half", { -5, 0, (width - 1) / 2, height - 1 } },
+        { "empty", { 3, 3, 2, 2 } },
+    };
+}
+
+std::string Describe(float a, float b, float c, float d)
+{
+    return std::to_string(a) + ", " + std::to_string(b) + ", " + std::to_string(c) + ", " + std::to_string(d);
+}
+
+} // namespace
+
+TEST(Painter, FillRectCoversFlooredPixelsClippedOnEverySurface)
+{
+    struct Case {
+        const char* name;
+        // Edges; those given as offsets from the surface's far side add
+        // the width or height.
+        float left, top, right, bottom;
+        bool fromRight, fromBottom;
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "whole surface",        0,     0,     -1,    -1,    true,  true  },
+        { "fractional edges",     0.5f,  1.7f,  -1.2f, 3.2f,  true,  false },
+        { "over the left top",    -5,    -3,    1,     2,     false, false },
+        { "over the right bottom",-2,    4,     10,    20,    true,  false },
+        { "top right corner",     -1,    -9,    5,     0.5f,  true,  false },
+        { "bottom left corner",   -9,    -1,    0.9f,  9,     false, true  },
+        { "one pixel",            2,     2,     2,     2,     false, false },
+        { "inverted",             3,     0,     1,     2,     false, false },
+        { "inverted within a pixel", 1.6f, 1, 1.2f,  2,     false, false },
+        { "NaN",                  kNaN,  0,     3,     3,     false, false },
+        { "infinite",             -kInfinity, -kInfinity, kInfinity, kInfinity, false, false },
+        { "huge",                 -1e30f, 2,    1e30f, 2,     false, false },
+        { "left of the surface",  -9,    0,     -0.5f, 5,     false, false },
+        { "below the surface",    0,     3,     5,     9,     false, true  },
+    };
+    // clang-format on
+    const BPoint origins[] = { BPoint(0, 0), BPoint(3, -2) };
+    for (color_space space : kSpaces) {
+        for (int32 width = 1; width <= 33 && !HasFailure(); ++width) {
+            const int32 height = 7;
+            for (const auto& [clipName, clip] : Clips(width, height)) {
+                for (BPoint origin : origins) {
+                    for (const Case& c : cases) {
+                        float left = c.left + (c.fromRight ? width : 0);
+                        float right = c.right + (c.fromRight ? width : 0);
+                        float top = c.top + (c.fromBottom ? height : 0);
+                        float bottom = c.bottom + (c.fromBottom ? height : 0);
+                        SCOPED_TRACE(std::string(SpaceName(space)) + " width " + std::to_string(width) + ", clip "
+                            + clipName + ", origin " + std::to_string(origin.x) + ", " + c.name + " ("
+                            + Describe(left, top, right, bottom) + ")");
+                        FencedSurface surface(width, height, space, uint32(width));
+                        Painter painter(surface.Surface(), clip, origin);
+                        painter.FillRect(BRect(left, top, right, bottom), kColor);
+                        if (left <= right && top <= bottom) {
+                            for (int32 y = 0; y < height; ++y) {
+                                for (int32 x = 0; x < width; ++x) {
+                                    if (InClip(x, y, clip) && std::floor(left + origin.x) <= x
+                                        && x <= std::floor(right + origin.x) && std::floor(top + origin.y) <= y
+                                        && y <= std::floor(bottom + origin.y))
+                                        surface.Expect(x, y, Encode(space, ToRgb(kColor)));
+                                }
+                            }
+                        }
+                        surface.Check();
+                        if (HasFailure())
+                            return;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Painter, PaintedPixelsAreOpaque)
+{
+    for (color_space space : { B_RGB32, B_RGBA32 }) {
+        SCOPED_TRACE(SpaceName(space));
+        FencedSurface surface(4, 4, space);
+        Painter painter(surface.Surface(), surface.Whole(), B_ORIGIN);
+        painter.FillRect(BRect(0, 0, 3, 3), rgb_color { 1, 2, 3, 0 });
+        for (int32 y = 0; y < 4; ++y)
+            for (int32 x = 0; x < 4; ++x)
+                EXPECT_EQ(surface.At(x, y)[3], 255) << x << ", " << y;
+    }
+}
+
+namespace {
+
+// Bresenham's error loop, from the first end to the second.
+template<typename Plot>
+void ReferenceLine(int64 x0, int64 y0, int64 x1, int64 y1, Plot plot)
+{
+    int64 dx = std::llabs(x1 - x0), sx = x0 < x1 ? 1 : -1;
+    int64 dy = -std::llabs(y1 - y0), sy = y0 < y1 ? 1 : -1;
+    int64 error = dx + dy;
+    for (;;) {
+        plot(x0, y0);
+        if (x0 == x1 && y0 == y1)
+            break;
+        int64 twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x0 += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y0 += sy;
+        }
+    }
+}
+
+} // namespace
+
+TEST(Painter, StrokeLineDrawsBresenhamStepsWithBothEnds)
+{
+    struct Case {
+        const char* name;
+        float x0, y0, x1, y1;
+        bool fromRight; // x given from the right edge
+        enum { Steps,
+            Nothing,
+            Row } expect;
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "diagonal",            0,     0,    -1,    8,     true,  Case::Steps },
+        { "diagonal reversed",   -1,    8,    0,     0,     true,  Case::Steps },
+        { "rising",              -1,    0,    0,     8,     true,  Case::Steps },
+        { "steep, beyond top and bottom", 1, -5, 3,  14,    false, Case::Steps },
+        { "shallow, beyond both sides", -10, 2, 10,  6,     true,  Case::Steps },
+        { "one point",           2,     2,    2,     2,     false, Case::Steps },
+        { "fractional ends",     0.9f,  0.9f, 5.2f,  7.99f, false, Case::Steps },
+        { "far outside, crossing", -1000, -3, 1000,  12,    true,  Case::Steps },
+        { "missing the surface", -20,   -1,   -1,    -30,   false, Case::Steps },
+        { "vertical",            1,     -4,   1,     20,    false, Case::Steps },
+        { "horizontal, huge",    -1e20f, 4,   1e20f, 4,     false, Case::Row   },
+        { "sloped, huge",        -1e20f, 0,   1e20f, 5,     false, Case::Nothing },
+        { "NaN",                 kNaN,  0,    3,     3,     false, Case::Nothing },
+    };
+    // clang-format on
+    const int32 height = 9;
+    for (int32 width = 1; width <= 33 && !HasFailure(); ++width) {
+        for (const auto& [clipName, clip] : Clips(width, height)) {
+            for (const Case& c : cases) {
+                float x0 = c.x0 + (c.fromRight ? width : 0), x1 = c.x1 + (c.fromRight ? width : 0);
+                SCOPED_TRACE(std::string("width ") + std::to_string(width) + ", clip " + clipName + ", " + c.name
+                    + " (" + Describe(x0, c.y0, x1, c.y1) + ")");
+                FencedSurface surface(width, height, B_RGB32, uint32(width));
+                BPoint origin(1, 0);
+                Painter painter(surface.Surface(), clip, origin);
+                painter.StrokeLine(BPoint(x0, c.y0), BPoint(x1, c.y1), kColor);
+                auto plot = [&](int64 x, int64 y) {
+                    if (x >= 0 && x < width && y >= 0 && y < height && InClip(int32(x), int32(y), clip))
+                        surface.Expect(int32(x), int32(y), Encode(B_RGB32, ToRgb(kColor)));
+                };
+                if (c.expect == Case::Steps) {
+                    ReferenceLine(int64(std::floor(x0 + origin.x)), int64(std::floor(c.y0)),
+                        int64(std::floor(x1 + origin.x)), int64(std::floor(c.y1)), plot);
+                } else if (c.expect == Case::Row) {
+                    for (int32 x = 0; x < width; ++x)
+                        plot(x, int64(c.y0));
+                }
+                surface.Check();
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+}
+
+namespace {
+
+// Random pixels for a bitmap, with some pixels of every kind the reference
+// tells apart.
+void FillRandom(BBitmap& bitmap, uint32 seed)
+{
+    std::mt19937 random(seed);
+    uint8* bits = static_cast<uint8*>(bitmap.Bits());
+    for (int32 i = 0; i < bitmap.BitsLength(); ++i)
+        bits[i] = uint8(random());
+}
+
+// What the surface shows for one pixel of the bitmap: copied bytes within
+// one colour space (made opaque for 32-bit ones), converted otherwise.
+std::vector<uint8> ReferencePixel(color_space from, const uint8* pixel, color_space to)
+{
+    bool from32 = from == B_RGB32 || from == B_RGBA32;
+    bool to32 = to == B_RGB32 || to == B_RGBA32;
+    if (from32 && to32)
+        return { pixel[0], pixel[1], pixel[2], 255 };
+    if (from == to)
+        return std::vector<uint8>(pixel, pixel + Bytes(from));
+    return Encode(to, Decode(from, pixel));
+}
+
+// Draws source of the bitmap to destination and checks every pixel of the
+// surface against nearest-neighbour sampling computed in floating point.
+void CheckDrawBitmap(FencedSurface& surface, const BBitmap& bitmap, BRect source, BRect destination,
+    PixelRect clip, BPoint origin)
+{
+    Painter painter(surface.Surface(), clip, origin);
+    painter.DrawBitmap(bitmap, source, destination);
+
+    BRect bounds = bitmap.Bounds();
+    double sourceLeft = std::floor(source.left) - std::floor(bounds.left);
+    double sourceTop = std::floor(source.top) - std::floor(bounds.top);
+    double sourceWidth = std::floor(source.right) - std::floor(source.left) + 1;
+    double sourceHeight = std::floor(source.bottom) - std::floor(source.top) + 1;
+    double destinationLeft = std::floor(double(destination.left) + origin.x);
+    double destinationTop = std::floor(double(destination.top) + origin.y);
+    double destinationWidth = std::floor(double(destination.right) + origin.x) - destinationLeft + 1;
+    double destinationHeight = std::floor(double(destination.bottom) + origin.y) - destinationTop + 1;
+    double bitmapWidth = std::floor(bounds.right) - std::floor(bounds.left) + 1;
+    double bitmapHeight = std::floor(bounds.bottom) - std::floor(bounds.top) + 1;
+    bool valid = source.IsValid() && destination.IsValid() && sourceWidth >= 1 && destinationWidth >= 1;
+    for (int32 y = 0; y < surface.Height() && valid; ++y) {
+        for (int32 x = 0; x < surface.Width(); ++x) {
+            double i = x - destinationLeft, j = y - destinationTop;
+            if (!InClip(x, y, clip) || i < 0 || i >= destinationWidth || j < 0 || j >= destinationHeight)
+                continue;
+            double column = sourceLeft + std::floor((i + 0.5) * sourceWidth / destinationWidth);
+            double row = sourceTop + std::floor((j + 0.5) * sourceHeight / destinationHeight);
+            if (column < 0 || column >= bitmapWidth || row < 0 || row >= bitmapHeight)
+                continue;
+            const uint8* pixel = static_cast<const uint8*>(bitmap.Bits()) + int64(row) * bitmap.BytesPerRow()
+                + int64(column) * Bytes(bitmap.ColorSpace());
+            surface.Expect(x, y, ReferencePixel(bitmap.ColorSpace(), pixel, surface.Space()));
+        }
+    }
+    surface.Check();
+}
+
+} // namespace
+
+TEST(Painter, DrawBitmapConvertsEveryColourSpaceIntoEveryOther)
+{
+    for (color_space from : kSpaces) {
+        for (color_space to : kSpaces) {
+            for (int32 width = 1; width <= 33; ++width) {
+                SCOPED_TRACE(std::string(SpaceName(from)) + " to " + SpaceName(to) + ", width "
+                    + std::to_string(width));
+                BBitmap bitmap(BRect(0, 0, float(width - 1), 2), from);
+                ASSERT_EQ(bitmap.InitCheck(), B_OK);
+                FillRandom(bitmap, uint32(width * 31 + from));
+                FencedSurface surface(width + 4, 5, to);
+                CheckDrawBitmap(surface, bitmap, bitmap.Bounds(), BRect(2, 1, float(width + 1), 3),
+                    surface.Whole(), B_ORIGIN);
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+}
+
+TEST(Painter, DrawBitmapIsClippedAtEveryEdgeAndCorner)
+{
+    struct Case {
+        const char* name;
+        float x, y; // where the bitmap's left top lands; from the far side when fromFar
+        bool fromFar;
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "inside",           1,  1,  false },
+        { "over the left",    -3, 1,  false },
+        { "over the top",     1,  -2, false },
+        { "over the right",   -3, 1,  true  },
+        { "over the bottom",  1,  -2, true  },
+        { "top left corner",  -4, -2, false },
+        { "bottom right corner", -2, -1, true },
+        { "all outside",      -40, -40, false },
+        { "beyond the right", 2,  0,  true  },
+    };
+    // clang-format on
+    for (color_space space : { B_CMAP8, B_RGB15, B_RGB32 }) {
+        for (int32 width = 1; width <= 33 && !HasFailure(); ++width) {
+            // A bitmap whose bounds do not start at (0, 0), drawn whole and
+            // in part.
+            BBitmap bitmap(BRect(10, 20, float(10 + width - 1), 23), space);
+            ASSERT_EQ(bitmap.InitCheck(), B_OK);
+            FillRandom(bitmap, uint32(width));
+            const int32 surfaceWidth = 12, surfaceHeight = 6;
+            for (const auto& [clipName, clip] : Clips(surfaceWidth, surfaceHeight)) {
+                for (const Case& c : cases) {
+                    float x = c.x + (c.fromFar ? surfaceWidth : 0);
+                    float y = c.y + (c.fromFar ? surfaceHeight : 0);
+                    for (bool part : { false, true }) {
+                        SCOPED_TRACE(std::string(SpaceName(space)) + " width " + std::to_string(width) + ", clip "
+                            + clipName + ", " + c.name + (part ? ", part" : ""));
+                        BRect source = part ? BRect(11, 21, float(10 + width), 22.5f) : bitmap.Bounds();
+                        BRect destination(x, y, x + source.Width(), y + std::floor(source.bottom) - source.top);
+                        FencedSurface surface(surfaceWidth, surfaceHeight, B_RGB32, uint32(width));
+                        CheckDrawBitmap(surface, bitmap, source, destination, clip, BPoint(0.25f, 0));
+                        if (HasFailure())
+                            return;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Painter, DrawBitmapScalesByNearestNeighbour)
+{
+    struct Case {
+        const char* name;
+        BRect source;
+        BRect destination;
+    };
+    // Bitmap 0..6 x 0..4.
+    // clang-format off
+    const Case cases[] = {
+        { "twice as large",        BRect(0, 0, 6, 4),    BRect(0, 0, 13, 9) },
+        { "half as large",         BRect(0, 0, 6, 4),    BRect(1, 1, 3, 2) },
+        { "odd ratio",             BRect(1, 0, 5, 4),    BRect(0, 0, 17, 2) },
+        { "one pixel everywhere",  BRect(3, 2, 3, 2),    BRect(-1, -1, 30, 30) },
+        { "all to one pixel",      BRect(0, 0, 6, 4),    BRect(4, 4, 4, 4) },
+        { "source beyond the bitmap", BRect(-3, -2, 9, 6), BRect(0, 0, 25, 17) },
+        { "source outside the bitmap", BRect(10, 10, 12, 12), BRect(0, 0, 5, 5) },
+        { "destination over every edge", BRect(0, 0, 6, 4), BRect(-5, -7, 30, 20) },
+        { "huge destination",      BRect(0, 0, 6, 4),    BRect(-1e8f, -1e8f, 1e8f, 1e8f) },
+        { "destination beyond every surface", BRect(0, 0, 6, 4), BRect(-1e20f, 0, 1e20f, 5) },
+        { "inverted destination",  BRect(0, 0, 6, 4),    BRect(5, 5, 1, 1) },
+        { "NaN source",            BRect(kNaN, 0, 6, 4), BRect(0, 0, 9, 9) },
+        { "infinite destination",  BRect(0, 0, 6, 4),    BRect(0, 0, kInfinity, 9) },
+    };
+    // clang-format on
+    for (color_space space : { B_CMAP8, B_GRAY8, B_RGB24, B_RGB32 }) {
+        BBitmap bitmap(BRect(0, 0, 6, 4), space);
+        ASSERT_EQ(bitmap.InitCheck(), B_OK);
+        FillRandom(bitmap, 7);
+        for (const Case& c : cases) {
+            for (const auto& [clipName, clip] : Clips(20, 14)) {
+                SCOPED_TRACE(std::string(SpaceName(space)) + ", " + c.name + ", clip " + clipName);
+                FencedSurface surface(20, 14, B_RGB32);
+                bool drawable = std::fabs(c.destination.left) < 1e9f && std::fabs(c.destination.right) < 1e9f
+                    && !std::isinf(c.destination.right);
+                if (drawable) {
+                    CheckDrawBitmap(surface, bitmap, c.source, c.destination, clip, B_ORIGIN);
+                } else {
+                    Painter painter(surface.Surface(), clip, B_ORIGIN);
+                    painter.DrawBitmap(bitmap, c.source, c.destination);
+                    surface.Check(); // ignored: nothing written
+                }
+            }
+        }
+    }
+}
+
+TEST(Painter, UnusableSurfacesAndBitmapsDrawNothing)
+{
+    FencedSurface surface(8, 4, B_RGB32);
+    BBitmap bitmap(BRect(0, 0, 3, 3), B_CMAP8);
+    BBitmap invalid(BRect(0, 0, -1, -1), B_CMAP8);
+    ASSERT_NE(invalid.InitCheck(), B_OK);
+
+    zevrin::PaintSurface good = surface.Surface();
+    zevrin::PaintSurface noBits = good;
+    noBits.bits = nullptr;
+    zevrin::PaintSurface shortRows = good;
+    shortRows.rowBytes = good.width * 4 - 1;
+    zevrin::PaintSurface unknownSpace = good;
+    unknownSpace.space = B_GRAY1;
+    zevrin::PaintSurface noWidth = good;
+    noWidth.width = 0;
+    for (const zevrin::PaintSurface& bad : { noBits, shortRows, unknownSpace, noWidth }) {
+        Painter painter(bad, surface.Whole(), B_ORIGIN);
+        painter.FillRect(BRect(0, 0, 100, 100), kColor);
+        painter.StrokeLine(BPoint(0, 0), BPoint(7, 3), kColor);
+        painter.DrawBitmap(bitmap, bitmap.Bounds(), bitmap.Bounds());
+        EXPECT_GE(painter.DrawString("Text", -1, BPoint(0, 3), kColor, *be_plain_font), 0);
+    }
+    Painter painter(good, surface.Whole(), B_ORIGIN);
+    painter.DrawBitmap(invalid, BRect(0, 0, 3, 3), BRect(0, 0, 3, 3));
+    Painter nanOrigin(good, surface.Whole(), BPoint(kNaN, 0));
+    nanOrigin.FillRect(BRect(0, 0, 3, 3), kColor);
+    nanOrigin.DrawBitmap(bitmap, bitmap.Bounds(), bitmap.Bounds());
+    surface.Check();
+}
+
+TEST(Painter, Cmap8To32KernelsMatchTheColourMap)
+{
+    std::vector<uint8> indices(300);
+    for (size_t i = 0; i < indices.size(); ++i)
+        indices[i] = uint8(i * 97 + 13);
+    using Kernel = void (*)(const uint8*, uint8*, int32);
+    const std::pair<const char*, Kernel> kernels[] = {
+        { "scalar", zevrin::blit::CopyRow8To32Scalar },
+        { "chosen at run time", zevrin::blit::CopyRow8To32 },
+    };
+    for (const auto& [name, kernel] : kernels) {
+        for (int32 offset = 0; offset < 4; ++offset) {
+            for (int32 count = 0; count <= 40; ++count) {
+                SCOPED_TRACE(std::string(name) + ", offset " + std::to_string(offset) + ", count "
+                    + std::to_string(count));
+                std::vector<uint8> out(size_t(count + 2) * 4, kSentinel);
+                kernel(indices.data() + offset, out.data() + 4, count);
+                for (int32 i = 0; i < count; ++i) {
+                    rgb_color color = system_colors()->color_list[indices[size_t(offset + i)]];
+                    const uint8* pixel = out.data() + 4 + 4 * i;
+                    ASSERT_EQ(pixel[0], color.blue);
+                    ASSERT_EQ(pixel[1], color.green);
+                    ASSERT_EQ(pixel[2], color.red);
+                    ASSERT_EQ(pixel[3], 255);
+                }
+                for (int32 i = 0; i < 4; ++i) {
+                    ASSERT_EQ(out[size_t(i)], kSentinel);
+                    ASSERT_EQ(out[out.size() - 1 - size_t(i)], kSentinel);
+                }
+            }
+        }
+    }
+    // The whole map, in one long row.
+    std::vector<uint8> all(256);
+    for (int32 i = 0; i < 256; ++i)
+        all[size_t(i)] = uint8(i);
+    std::vector<uint32> words(256);
+    zevrin::blit::CopyRow8To32(all.data(), reinterpret_cast<uint8*>(words.data()), 256);
+    for (int32 i = 0; i < 256; ++i) {
+        rgb_color color = system_colors()->color_list[i];
+        EXPECT_EQ(words[size_t(i)], 0xFF000000u | uint32(color.red) << 16 | uint32(color.green) << 8 | color.blue)
+            << "index " << i;
+    }
+}
