@@ -7,6 +7,8 @@
 #include "imaging/Filters.h"
 #include "imaging/HSV.h"
 #include "imaging/ImageRecord.h"
+#include "imaging/Interpolation.h"
 #include "imaging/MImage.h"
 #include "imaging/MPalette.h"
+#include "imaging/Noise.h"
 #include "imaging/Reduce.h"
