@@ -68,26 +68,31 @@ void FillColorList(rgb_color* list)
     list[index] = Color(255, 255, 255);
 }
 
-// Nearest colour to the centre of each 15-bit colour's cell, by squared
-// distance, the lowest index winning ties. Built once, so plain code does.
-void FillIndexMap(const rgb_color* list, uint8* map)
+// The lowest index among the colours nearest to (red, green, blue) by
+// squared distance.
+uint8 NearestIndex(const rgb_color* list, int red, int green, int blue)
 {
-    for (int code = 0; code < 32768; ++code) {
-        int red = (code >> 10) * 8 + 4;
-        int green = (code >> 5 & 31) * 8 + 4;
-        int blue = (code & 31) * 8 + 4;
-        int best = INT_MAX;
-        for (int i = 0; i < 256; ++i) {
-            int dr = red - list[i].red;
-            int dg = green - list[i].green;
-            int db = blue - list[i].blue;
-            int distance = dr * dr + dg * dg + db * db;
-            if (distance < best) {
-                best = distance;
-                map[code] = uint8(i);
-            }
+    int best = INT_MAX;
+    uint8 index = 0;
+    for (int i = 0; i < 256; ++i) {
+        int dr = red - list[i].red;
+        int dg = green - list[i].green;
+        int db = blue - list[i].blue;
+        int distance = dr * dr + dg * dg + db * db;
+        if (distance < best) {
+            best = distance;
+            index = uint8(i);
         }
     }
+    return index;
+}
+
+// Each 15-bit colour maps to the colour nearest the centre of its cell.
+// Built once, so plain code does.
+void FillIndexMap(const rgb_color* list, uint8* map)
+{
+    for (int code = 0; code < 32768; ++code)
+        map[code] = NearestIndex(list, (code >> 10) * 8 + 4, (code >> 5 & 31) * 8 + 4, (code & 31) * 8 + 4);
 }
 
 } // namespace
@@ -99,11 +104,12 @@ const color_map* system_colors()
         sSystemColors.id = 0;
         FillColorList(sSystemColors.color_list);
         FillIndexMap(sSystemColors.color_list, sSystemColors.index_map);
-        // Each colour's complement, for inverting 8-bit pixels.
+        // Each colour's complement, for inverting 8-bit pixels. The layout
+        // is symmetric, so every complement is itself in the list.
         for (int i = 0; i < 256; ++i) {
             const rgb_color& color = sSystemColors.color_list[i];
-            int code = (255 - color.red) >> 3 << 10 | (255 - color.green) >> 3 << 5 | (255 - color.blue) >> 3;
-            sSystemColors.inversion_map[i] = sSystemColors.index_map[code];
+            sSystemColors.inversion_map[i] = NearestIndex(sSystemColors.color_list, 255 - color.red,
+                255 - color.green, 255 - color.blue);
         }
     });
     return &sSystemColors;
