@@ -1,11 +1,14 @@
 #include "platform/interface/detail/Painter.h"
 
 #include "platform/interface/detail/Blit.h"
+#include "platform/interface/detail/FontAccess.h"
 #include "platform/kernel/Errors.h"
+#include "platform/text/GlyphCache.h"
 #include "tests/platform/interface/FencedSurface.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -460,4 +463,174 @@ TEST(Painter, Cmap8To32KernelsMatchTheColourMap)
         EXPECT_EQ(words[size_t(i)], 0xFF000000u | uint32(color.red) << 16 | uint32(color.green) << 8 | color.blue)
             << "index " << i;
     }
+}
+
+namespace {
+
+// Draws ASCII text the way the painter is documented to: glyphs from the
+// font's strike at the pen rounded to the nearest pixel, each coverage
+// blending the colour over the old pixel, rounded to nearest.
+void ReferenceText(FencedSurface& surface, const char* text, BPoint baseline, rgb_color color, const BFont& font,
+    PixelRect clip, BPoint origin)
+{
+    std::shared_ptr<zevrin::text::Strike> strike = zevrin::FontAccess::StrikeFor(font);
+    ASSERT_TRUE(strike);
+    double pen = double(baseline.x) + origin.x;
+    int64 base = int64(std::floor(double(baseline.y) + origin.y + 0.5));
+    for (const char* c = text; *c != 0; ++c) {
+        const zevrin::text::GlyphImage& glyph = strike->GlyphFor(uint8(*c));
+        int64 left = int64(std::floor(pen + 0.5)) + glyph.left;
+        int64 top = base - glyph.top;
+        for (int32 j = 0; j < glyph.height; ++j) {
+            for (int32 i = 0; i < glyph.width; ++i) {
+                int64 x = left + i, y = top + j;
+                int a = glyph.coverage[size_t(j) * size_t(glyph.width) + size_t(i)];
+                if (a == 0 || x < 0 || y < 0 || x >= surface.Width() || y >= surface.Height()
+                    || !InClip(int32(x), int32(y), clip))
+                    continue;
+                auto blend = [a](int over, int under) { return (2 * (over * a + under * (255 - a)) + 255) / 510; };
+                color_space space = surface.Space();
+                const uint8* old = surface.Expected(int32(x), int32(y));
+                if (space == B_GRAY8) {
+                    int level = Encode(B_GRAY8, ToRgb(color))[0];
+                    surface.Expect(int32(x), int32(y), { uint8(blend(level, old[0])) });
+                } else {
+                    Rgb under = Decode(space, old);
+                    Rgb mixed = { blend(color.red, under.red), blend(color.green, under.green),
+                        blend(color.blue, under.blue) };
+                    surface.Expect(int32(x), int32(y), Encode(space, mixed));
+                }
+            }
+        }
+        pen += glyph.advance;
+    }
+}
+
+} // namespace
+
+TEST(Painter, DrawStringBlendsGlyphCoverageOnEverySurface)
+{
+    ASSERT_GT(be_plain_font->StringWidth("x"), 0) << "no font found on this machine";
+    for (color_space space : kSpaces) {
+        SCOPED_TRACE(SpaceName(space));
+        FencedSurface surface(60, 20, space);
+        Painter painter(surface.Surface(), surface.Whole(), B_ORIGIN);
+        float advance = painter.DrawString("Wave, gj", -1, BPoint(2.4f, 14), kColor, *be_plain_font);
+        EXPECT_FLOAT_EQ(advance, be_plain_font->StringWidth("Wave, gj"));
+        ReferenceText(surface, "Wave, gj", BPoint(2.4f, 14), kColor, *be_plain_font, surface.Whole(), B_ORIGIN);
+        surface.Check();
+    }
+}
+
+TEST(Painter, DrawStringIsClippedAtEveryEdge)
+{
+    struct Case {
+        const char* name;
+        BPoint baseline;
+        PixelRect clip;
+    };
+    const int32 width = 40, height = 16;
+    // clang-format off
+    const Case cases[] = {
+        { "clip through the left of the text",  BPoint(2, 12),   { 5, 0, width - 1, height - 1 } },
+        { "clip through the right of the text", BPoint(2, 12),   { 0, 0, 14, height - 1 } },
+        { "clip through the top of the text",   BPoint(2, 12),   { 0, 7, width - 1, height - 1 } },
+        { "clip through the baseline",          BPoint(2, 12),   { 0, 0, width - 1, 10 } },
+        { "clip corner",                        BPoint(2, 12),   { 6, 6, 16, 12 } },
+        { "over the surface's left",            BPoint(-9, 12),  { -50, -50, 50, 50 } },
+        { "over the surface's right",           BPoint(30, 12),  { -50, -50, 50, 50 } },
+        { "over the surface's top",             BPoint(2, 4),    { -50, -50, 50, 50 } },
+        { "over the surface's bottom",          BPoint(2, 18),   { -50, -50, 50, 50 } },
+        { "far outside",                        BPoint(-1e6f, 1e6f), { -50, -50, 50, 50 } },
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FencedSurface surface(width, height, B_RGB32);
+        Painter painter(surface.Surface(), c.clip, BPoint(1, 0));
+        painter.DrawString("Mjgq|W", -1, c.baseline, kColor, *be_plain_font);
+        ReferenceText(surface, "Mjgq|W", c.baseline, kColor, *be_plain_font, c.clip, BPoint(1, 0));
+        surface.Check();
+    }
+}
+
+TEST(Painter, DrawStringPlacesGlyphsOnTheBaselineWithinTheAscent)
+{
+    font_height height;
+    be_plain_font->GetHeight(&height);
+    ASSERT_GT(height.ascent, 0) << "no font found on this machine";
+    const rgb_color white = { 255, 255, 255, 255 }, black = { 0, 0, 0, 255 };
+    for (const char* text : { "H", "Hxg", "Tq|" }) {
+        SCOPED_TRACE(text);
+        FencedSurface surface(50, 40, B_RGB32);
+        Painter painter(surface.Surface(), surface.Whole(), B_ORIGIN);
+        painter.FillRect(BRect(0, 0, 49, 39), white);
+        float advance = painter.DrawString(text, -1, BPoint(10, 25), black, *be_plain_font);
+        int32 inkTop = 99, inkBottom = -1, inkLeft = 99, inkRight = -1;
+        bool partial = false;
+        for (int32 y = 0; y < 40; ++y) {
+            for (int32 x = 0; x < 50; ++x) {
+                uint8 level = surface.At(x, y)[1];
+                if (level == 255)
+                    continue;
+                partial = partial || level != 0;
+                inkTop = std::min(inkTop, y);
+                inkBottom = std::max(inkBottom, y);
+                inkLeft = std::min(inkLeft, x);
+                inkRight = std::max(inkRight, x);
+            }
+        }
+        EXPECT_TRUE(partial) << "anti-aliased edges have levels between the colours";
+        EXPECT_GE(inkTop, 25 - std::ceil(height.ascent));
+        EXPECT_LT(inkBottom, 25 + std::ceil(height.descent));
+        EXPECT_GE(inkLeft, 9);
+        EXPECT_LE(inkRight, 10 + advance + 1);
+        if (std::string(text) == "H") {
+            EXPECT_EQ(inkBottom, 24) << "a capital stands on the baseline";
+            EXPECT_LE(inkTop, 25 - 12 * 0.6) << "a 12-pixel capital is most of the size tall";
+        }
+    }
+}
+
+TEST(Painter, DrawStringTakesInvalidUtf8AsReplacementCharacters)
+{
+    FencedSurface invalid(60, 16, B_RGB32), replaced(60, 16, B_RGB32);
+    Painter invalidPainter(invalid.Surface(), invalid.Whole(), B_ORIGIN);
+    Painter replacedPainter(replaced.Surface(), replaced.Whole(), B_ORIGIN);
+    const char bad[] = "\xff\x80"
+                       "ab\xe2\x82";
+    const char good[] = "\xef\xbf\xbd\xef\xbf\xbd"
+                        "ab\xef\xbf\xbd\xef\xbf\xbd";
+    float invalidAdvance = invalidPainter.DrawString(bad, -1, BPoint(1, 12), kColor, *be_plain_font);
+    float replacedAdvance = replacedPainter.DrawString(good, -1, BPoint(1, 12), kColor, *be_plain_font);
+    EXPECT_GT(invalidAdvance, 0);
+    EXPECT_FLOAT_EQ(invalidAdvance, replacedAdvance);
+    EXPECT_EQ(invalid.Pixels(), replaced.Pixels());
+    EXPECT_TRUE(invalid.FenceIntact());
+
+    // A length stops the text early, and so does a NUL within it.
+    FencedSurface part(60, 16, B_RGB32), whole(60, 16, B_RGB32);
+    Painter partPainter(part.Surface(), part.Whole(), B_ORIGIN);
+    Painter wholePainter(whole.Surface(), whole.Whole(), B_ORIGIN);
+    EXPECT_FLOAT_EQ(partPainter.DrawString("abc\0def", 7, BPoint(1, 12), kColor, *be_plain_font),
+        wholePainter.DrawString("abcdef", 3, BPoint(1, 12), kColor, *be_plain_font));
+    EXPECT_EQ(part.Pixels(), whole.Pixels());
+}
+
+TEST(Painter, DrawStringAtUnusablePointsDrawsNothingButAdvances)
+{
+    for (BPoint point : { BPoint(kNaN, 10), BPoint(10, kInfinity), BPoint(-1e30f, 1e30f) }) {
+        FencedSurface surface(30, 16, B_RGB32);
+        Painter painter(surface.Surface(), surface.Whole(), B_ORIGIN);
+        EXPECT_FLOAT_EQ(painter.DrawString("Text", -1, point, kColor, *be_plain_font),
+            be_plain_font->StringWidth("Text"));
+        surface.Check();
+    }
+    FencedSurface surface(30, 16, B_RGB32);
+    Painter painter(surface.Surface(), surface.Whole(), B_ORIGIN);
+    EXPECT_EQ(painter.DrawString(nullptr, -1, BPoint(1, 12), kColor, *be_plain_font), 0);
+    BFont empty;
+    empty.SetSize(0);
+    EXPECT_EQ(painter.DrawString("Text", -1, BPoint(1, 12), kColor, empty), 0);
+    surface.Check();
 }
