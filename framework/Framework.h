@@ -1,3 +1,5 @@
 // The application framework's public headers.
 
 #pragma once
+
+#include "framework/TAnimatedView.h"
