@@ -38,6 +38,7 @@ class BMessage;
 namespace detail {
 class LooperQueue;
 class RecursiveLock;
+status_t PostToToken(int32 token, BHandler* target, const BMessage* message);
 }
 
 class BLooper : public BHandler {
@@ -114,16 +115,22 @@ protected:
     void RunLoopOnCallingThread();
     // Puts a message in front of the queue.
     status_t PostUrgent(BMessage* message);
-    // Makes the loop end after the current message, without deleting.
+    // On the loop's thread: makes the loop end after the current message,
+    // without deleting the looper.
     void EndLoop();
+    // From any thread: the loop's thread calls Quit when it next looks at
+    // its queue.
+    void AskLoopToQuit();
 
 private:
-    friend class BMessenger;
     friend class BHandler;
+    friend status_t detail::PostToToken(int32 token, BHandler* target, const BMessage* message);
 
     static int32 ThreadEntry(void* looper);
     void Loop();
-    status_t Enqueue(BMessage* copy, BHandler* target, bool urgent);
+    bool QuitOnRequest();
+    // Queues a copy of message for target (null: the looper itself).
+    status_t Enqueue(const BMessage* message, BHandler* target, bool urgent);
     bool OwnsHandler(const BHandler* handler) const;
 
     std::shared_ptr<detail::RecursiveLock> mLock;
@@ -133,5 +140,4 @@ private:
     std::atomic<thread_id> mThread { -1 };
     int32 mPriority;
     int32 mToken;
-    bool mDeleteWhenLoopEnds = true;
 };

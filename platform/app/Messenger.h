@@ -25,7 +25,9 @@ public:
     BMessenger& operator=(const BMessenger& other) = default;
 
     // Posts a copy to the target's looper and returns at once. B_BAD_PORT_ID
-    // when the looper is gone, B_BAD_HANDLER when the handler left it.
+    // when the looper is gone, B_NO_INIT for a messenger that targets
+    // nothing. A message for a handler that has left the looper meanwhile is
+    // dropped when its turn comes.
     status_t SendMessage(uint32 command) const;
     status_t SendMessage(BMessage* message) const;
 

@@ -1,7 +1,11 @@
 #include "platform/interface/Bitmap.h"
 
 #include "platform/interface/BitmapPrivate.h"
+#include "platform/interface/View.h"
+#include "platform/interface/detail/ViewInternal.h"
 #include "platform/kernel/Errors.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdlib>
@@ -63,6 +67,15 @@ BBitmap::BBitmap(BRect bounds, color_space space, bool acceptsViews, bool)
 
 BBitmap::~BBitmap()
 {
+    // The views go first: nothing may draw into the pixels once they are
+    // freed.
+    std::vector<BView*> children;
+    children.swap(mPrivate->children);
+    for (BView* child : children) {
+        BView::Internal::ForgetOwner(child);
+        BView::Internal::Of(child).parent = nullptr;
+        BView::Internal::DeleteTree(child);
+    }
     std::free(mPrivate->bits);
     delete mPrivate;
 }
@@ -130,4 +143,45 @@ void BBitmap::Unlock()
 bool BBitmap::IsLocked() const
 {
     return mPrivate->lockOwner.load(std::memory_order_relaxed) == std::this_thread::get_id();
+}
+
+void BBitmap::AddChild(BView* view)
+{
+    if (view == nullptr || !mPrivate->acceptsViews || view->Parent() != nullptr || view->Window() != nullptr
+        || BView::Internal::Of(view).bitmap != nullptr)
+        return;
+    mPrivate->children.push_back(view);
+    BView::Internal::Attach(view, nullptr, this);
+}
+
+bool BBitmap::RemoveChild(BView* view)
+{
+    auto& children = mPrivate->children;
+    auto found = std::find(children.begin(), children.end(), view);
+    if (view == nullptr || found == children.end())
+        return false;
+    children.erase(found);
+    BView::Internal::ForgetOwner(view);
+    return true;
+}
+
+int32 BBitmap::CountChildren() const
+{
+    return int32(mPrivate->children.size());
+}
+
+BView* BBitmap::ChildAt(int32 index) const
+{
+    if (index < 0 || index >= CountChildren())
+        return nullptr;
+    return mPrivate->children[size_t(index)];
+}
+
+BView* BBitmap::FindView(const char* name) const
+{
+    for (BView* child : mPrivate->children) {
+        if (BView* found = child->FindView(name))
+            return found;
+    }
+    return nullptr;
 }

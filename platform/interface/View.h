@@ -210,9 +210,9 @@ public:
     // The view's internals, shared with the window and the bitmap that
     // carry views; defined in platform/interface/detail/ViewInternal.h.
     struct Internal;
+    struct Private;
 
 private:
     friend struct Internal;
-    struct Private;
     Private* mPrivate;
 };

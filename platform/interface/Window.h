@@ -76,6 +76,15 @@ public:
     BView* FindView(BPoint point) const;
     BView* CurrentFocus() const;
 
+    // Key presses with the command key (Control on this desktop) and the
+    // key's character (lower case for letters) send a copy of the message
+    // to the target (the window when null) instead of reaching the focus
+    // view. The window owns the message. A second shortcut for the same
+    // key and modifiers replaces the first.
+    void AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target = nullptr);
+    void RemoveShortcut(uint32 key, uint32 modifiers);
+    bool HasShortcut(uint32 key, uint32 modifiers) const;
+
     const char* Title() const;
     void SetTitle(const char* title);
     window_look Look() const;
@@ -112,8 +121,15 @@ public:
     // server; defined in platform/interface/detail/WindowInternal.h.
     struct Internal;
 
+    struct Private;
+
 private:
     friend struct Internal;
-    struct Private;
+
+    void TearDownForQuit();
+    void ApplySize(float width, float height, bool tellDisplay);
+    void HandleMouse(BMessage* message);
+    void HandleKey(BMessage* message, BHandler* target);
+
     Private* mPrivate;
 };

@@ -1,0 +1,254 @@
+// BApplication: the process's application object, its loop on the calling
+// thread, quitting with its windows, and SIGINT/SIGTERM as quit requests.
+
+#include "platform/app/Application.h"
+
+#include "platform/app/AppDefs.h"
+#include "platform/app/Message.h"
+#include "platform/app/detail/WindowList.h"
+#include "platform/kernel/detail/System.h"
+
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <strings.h>
+#include <thread>
+#include <unistd.h>
+
+BApplication* be_app = nullptr;
+
+namespace detail {
+
+// Turns SIGINT and SIGTERM into B_QUIT_REQUESTED. The handler only writes
+// the signal's number to a pipe, which is all a signal handler may safely
+// do; a thread of its own reads the pipe and posts the request. A zero byte
+// tells that thread to stop.
+struct SignalWatcher {
+    static std::atomic<int> sWriteEnd;
+
+    int pipe[2] = { -1, -1 };
+    struct sigaction previousInterrupt = {};
+    struct sigaction previousTerminate = {};
+    bool installed = false;
+    std::thread reader;
+
+    static void Handle(int signal)
+    {
+        int fd = sWriteEnd.load(std::memory_order_relaxed);
+        if (fd < 0)
+            return;
+        unsigned char number = static_cast<unsigned char>(signal);
+        SignalSafeWrite(fd, &number, 1);
+    }
+
+    status_t Start(BApplication* application)
+    {
+        if (status_t status = OpenPipe(pipe); status != B_OK)
+            return status;
+        int readEnd = pipe[0];
+        try {
+            reader = std::thread([application, readEnd] {
+                unsigned char number;
+                while (ReadDescriptor(readEnd, &number, 1) == 1 && number != 0)
+                    application->PostMessage(B_QUIT_REQUESTED);
+            });
+        } catch (const std::system_error&) {
+            Stop();
+            return B_NO_MORE_THREADS;
+        }
+        sWriteEnd.store(pipe[1]);
+        struct sigaction action = {};
+        action.sa_handler = Handle;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, &previousInterrupt);
+        sigaction(SIGTERM, &action, &previousTerminate);
+        installed = true;
+        return B_OK;
+    }
+
+    void Stop()
+    {
+        if (installed) {
+            sigaction(SIGINT, &previousInterrupt, nullptr);
+            sigaction(SIGTERM, &previousTerminate, nullptr);
+            installed = false;
+        }
+        // A handler already running on another thread may still hold the
+        // descriptor; it writes one byte into a pipe that is about to close,
+        // which does no harm while the pipe exists.
+        sWriteEnd.store(-1);
+        if (reader.joinable()) {
+            unsigned char stop = 0;
+            WriteDescriptor(pipe[1], &stop, 1);
+            reader.join();
+        }
+        CloseDescriptor(pipe[0]);
+        CloseDescriptor(pipe[1]);
+        pipe[0] = pipe[1] = -1;
+    }
+
+    ~SignalWatcher() { Stop(); }
+};
+
+std::atomic<int> SignalWatcher::sWriteEnd { -1 };
+
+}
+
+BApplication::BApplication(const char* signature)
+    : BLooper("application")
+{
+    InitData(signature, nullptr);
+}
+
+BApplication::BApplication(const char* signature, status_t* error)
+    : BLooper("application")
+{
+    InitData(signature, error);
+}
+
+BApplication::~BApplication()
+{
+    mSignals.reset();
+    if (be_app == this)
+        be_app = nullptr;
+}
+
+void BApplication::InitData(const char* signature, status_t* error)
+{
+    mOwnerThread = find_thread(nullptr);
+    status_t status = CheckLaunch(signature);
+    if (status == B_OK && be_app != nullptr)
+        status = B_ALREADY_RUNNING;
+    if (status == B_OK) {
+        mSignature = signature;
+        be_app = this;
+        auto signals = std::make_unique<detail::SignalWatcher>();
+        status = signals->Start(this);
+        if (status == B_OK)
+            mSignals = std::move(signals);
+        else
+            be_app = nullptr;
+    }
+    mInitStatus = status;
+    if (error != nullptr)
+        *error = status;
+}
+
+status_t BApplication::CheckLaunch(const char* signature)
+{
+    if (signature == nullptr || std::strlen(signature) >= size_t(B_MIME_TYPE_LENGTH))
+        return B_BAD_VALUE;
+    const char kSupertype[] = "application/";
+    if (strncasecmp(signature, kSupertype, sizeof kSupertype - 1) != 0 || signature[sizeof kSupertype - 1] == '\0')
+        return B_BAD_VALUE;
+    // FIXME: the launch rules of the application's flags (single or
+    // exclusive launch: hand over to a running instance and refuse with
+    // B_ALREADY_RUNNING) belong here, before be_app is set.
+    return B_OK;
+}
+
+status_t BApplication::InitCheck() const
+{
+    return mInitStatus;
+}
+
+thread_id BApplication::Run()
+{
+    if (mInitStatus != B_OK)
+        return B_NO_INIT;
+    if (IsLooperThread())
+        return B_NOT_ALLOWED;
+    BMessage ready(B_READY_TO_RUN);
+    PostUrgent(&ready);
+    RunLoopOnCallingThread();
+    return find_thread(nullptr);
+}
+
+void BApplication::Quit()
+{
+    if (IsLooperThread()) {
+        EndLoop();
+        return;
+    }
+    // From another thread, or before Run: the loop's thread quits when it
+    // next looks at its queue.
+    AskLoopToQuit();
+}
+
+bool BApplication::QuitRequested()
+{
+    for (BLooper* window : detail::WindowListSnapshot()) {
+        // A window deleted since the snapshot fails to lock and is skipped.
+        if (!window->Lock())
+            continue;
+        if (!window->QuitRequested()) {
+            window->Unlock();
+            return false;
+        }
+        window->Quit();
+    }
+    return true;
+}
+
+void BApplication::DispatchMessage(BMessage* message, BHandler* target)
+{
+    if (target == nullptr || target == this) {
+        switch (message->what) {
+        case B_READY_TO_RUN:
+            ReadyToRun();
+            return;
+        case B_ABOUT_REQUESTED:
+            AboutRequested();
+            return;
+        case B_QUIT_REQUESTED:
+            if (QuitRequested())
+                Quit();
+            return;
+        default:
+            break;
+        }
+    }
+    BLooper::DispatchMessage(message, target);
+}
+
+void BApplication::MessageReceived(BMessage* message)
+{
+    BLooper::MessageReceived(message);
+}
+
+void BApplication::ReadyToRun()
+{
+}
+
+void BApplication::AboutRequested()
+{
+}
+
+status_t BApplication::GetAppInfo(app_info* info) const
+{
+    if (info == nullptr)
+        return B_BAD_VALUE;
+    if (mInitStatus != B_OK)
+        return B_NO_INIT;
+    char path[PATH_MAX];
+    if (status_t status = detail::ReadExecutablePath(path, sizeof path); status != B_OK)
+        return status;
+    entry_ref ref;
+    if (status_t status = ref.set_path(path); status != B_OK)
+        return status;
+    thread_id thread = Thread();
+    info->thread = thread >= 0 ? thread : mOwnerThread;
+    info->team = team_id(getpid());
+    // The flags come from the executable's resources once the launch rules
+    // read them; until then an application declares none.
+    info->flags = 0;
+    std::memset(info->signature, 0, sizeof info->signature);
+    std::memcpy(info->signature, mSignature.c_str(), mSignature.size());
+    info->ref = ref;
+    return B_OK;
+}
+
+// CountWindows and WindowAt are defined with BWindow, in
+// platform/interface/Window.cpp, which knows the window type.

@@ -1,0 +1,1297 @@
+#include "platform/display/SdlDisplay.h"
+
+#include "platform/app/AppDefs.h"
+#include "platform/app/Looper.h"
+#include "platform/app/Message.h"
+#include "platform/display/X11Hints.h"
+#include "platform/kernel/OS.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unistd.h>
+
+namespace zevrin::display {
+
+namespace {
+
+    // The size of the screen under SDL's headless drivers, which have no real
+    // one: ZEVRIN_SCREEN_SIZE ("1280x1024"), or 1024 x 768.
+    constexpr int32 kDefaultScreenWidth = 1024;
+    constexpr int32 kDefaultScreenHeight = 768;
+    constexpr int32 kMaxScreenSide = 32767;
+
+    void HeadlessScreenSize(int32* width, int32* height)
+    {
+        *width = kDefaultScreenWidth;
+        *height = kDefaultScreenHeight;
+        const char* value = std::getenv("ZEVRIN_SCREEN_SIZE");
+        if (value == nullptr)
+            return;
+        char* end = nullptr;
+        long w = std::strtol(value, &end, 10);
+        if (end == value || (*end != 'x' && *end != 'X'))
+            return;
+        const char* rest = end + 1;
+        long h = std::strtol(rest, &end, 10);
+        if (end == rest || *end != '\0' || w < 1 || h < 1 || w > kMaxScreenSide || h > kMaxScreenSide)
+            return;
+        *width = int32(w);
+        *height = int32(h);
+    }
+
+    bool IsHeadlessDriver(const char* name)
+    {
+        return name != nullptr && (std::strcmp(name, "dummy") == 0 || std::strcmp(name, "offscreen") == 0);
+    }
+
+    bool IsModal(window_feel feel)
+    {
+        return feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_SUBSET_WINDOW_FEEL || feel == B_MODAL_ALL_WINDOW_FEEL;
+    }
+
+    bool IsFloating(window_feel feel)
+    {
+        return feel == B_FLOATING_APP_WINDOW_FEEL || feel == B_FLOATING_SUBSET_WINDOW_FEEL
+            || feel == B_FLOATING_ALL_WINDOW_FEEL;
+    }
+
+    bool IsResizable(uint32 flags)
+    {
+        return (flags & B_NOT_RESIZABLE) == 0 && (flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) != (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
+    }
+
+    // Whole pixels of a Frame() measure (right - left), at least 1.
+    int32 PixelsOf(float span)
+    {
+        if (!(span >= 0))
+            return 1;
+        if (span >= float(kMaxScreenSide))
+            return kMaxScreenSide;
+        return int32(span) + 1;
+    }
+
+    int32 CoordinateOf(float value)
+    {
+        if (!(value > -float(kMaxScreenSide * 4)))
+            return -kMaxScreenSide * 4;
+        if (value > float(kMaxScreenSide * 4))
+            return kMaxScreenSide * 4;
+        return int32(std::floor(value));
+    }
+
+    uint32 ModifiersFromSdl(uint16 mod)
+    {
+        uint32 result = 0;
+        if (mod & KMOD_LSHIFT)
+            result |= B_SHIFT_KEY | B_LEFT_SHIFT_KEY;
+        if (mod & KMOD_RSHIFT)
+            result |= B_SHIFT_KEY | B_RIGHT_SHIFT_KEY;
+        // Control is the shortcut key on this desktop, so it is the command key
+        // as well.
+        if (mod & KMOD_LCTRL)
+            result |= B_CONTROL_KEY | B_LEFT_CONTROL_KEY | B_COMMAND_KEY | B_LEFT_COMMAND_KEY;
+        if (mod & KMOD_RCTRL)
+            result |= B_CONTROL_KEY | B_RIGHT_CONTROL_KEY | B_COMMAND_KEY | B_RIGHT_COMMAND_KEY;
+        if (mod & KMOD_LALT)
+            result |= B_OPTION_KEY | B_LEFT_OPTION_KEY;
+        if (mod & KMOD_RALT)
+            result |= B_OPTION_KEY | B_RIGHT_OPTION_KEY;
+        if (mod & KMOD_GUI)
+            result |= B_MENU_KEY;
+        if (mod & KMOD_CAPS)
+            result |= B_CAPS_LOCK;
+        if (mod & KMOD_NUM)
+            result |= B_NUM_LOCK;
+        if (mod & KMOD_SCROLL)
+            result |= B_SCROLL_LOCK;
+        return result;
+    }
+
+    uint16 SdlModifiers(uint32 modifiers)
+    {
+        uint16 mod = 0;
+        if (modifiers & B_SHIFT_KEY)
+            mod |= KMOD_LSHIFT;
+        if (modifiers & (B_CONTROL_KEY | B_COMMAND_KEY))
+            mod |= KMOD_LCTRL;
+        if (modifiers & B_OPTION_KEY)
+            mod |= KMOD_LALT;
+        return mod;
+    }
+
+    uint32 ButtonsFromSdl(uint32 state)
+    {
+        uint32 buttons = 0;
+        if (state & SDL_BUTTON_LMASK)
+            buttons |= B_PRIMARY_MOUSE_BUTTON;
+        if (state & SDL_BUTTON_RMASK)
+            buttons |= B_SECONDARY_MOUSE_BUTTON;
+        if (state & SDL_BUTTON_MMASK)
+            buttons |= B_TERTIARY_MOUSE_BUTTON;
+        return buttons;
+    }
+
+    // The character a key gives when it has no text of its own (the keys that
+    // edit and move, and shortcuts), or 0 for a key that waits for its text.
+    uint8 ByteOfKey(SDL_Keycode sym)
+    {
+        switch (sym) {
+        case SDLK_ESCAPE:
+            return B_ESCAPE;
+        case SDLK_RETURN:
+        case SDLK_RETURN2:
+        case SDLK_KP_ENTER:
+            return B_ENTER;
+        case SDLK_TAB:
+            return B_TAB;
+        case SDLK_BACKSPACE:
+            return B_BACKSPACE;
+        case SDLK_DELETE:
+            return B_DELETE;
+        case SDLK_LEFT:
+            return B_LEFT_ARROW;
+        case SDLK_RIGHT:
+            return B_RIGHT_ARROW;
+        case SDLK_UP:
+            return B_UP_ARROW;
+        case SDLK_DOWN:
+            return B_DOWN_ARROW;
+        case SDLK_HOME:
+            return B_HOME;
+        case SDLK_END:
+            return B_END;
+        case SDLK_PAGEUP:
+            return B_PAGE_UP;
+        case SDLK_PAGEDOWN:
+            return B_PAGE_DOWN;
+        case SDLK_INSERT:
+            return B_INSERT;
+        default:
+            break;
+        }
+        if ((sym >= SDLK_F1 && sym <= SDLK_F12) || (sym >= SDLK_F13 && sym <= SDLK_F24))
+            return B_FUNCTION_KEY;
+        return 0;
+    }
+
+    SDL_Keycode SymOfKey(InputEvent::Key key, const std::string& text)
+    {
+        switch (key) {
+        case InputEvent::Key::Character:
+            return text.empty() ? SDLK_UNKNOWN : SDL_Keycode(uint8(text[0]) < 0x80 ? uint8(text[0]) : 0);
+        case InputEvent::Key::Escape:
+            return SDLK_ESCAPE;
+        case InputEvent::Key::Enter:
+            return SDLK_RETURN;
+        case InputEvent::Key::Tab:
+            return SDLK_TAB;
+        case InputEvent::Key::Backspace:
+            return SDLK_BACKSPACE;
+        case InputEvent::Key::Delete:
+            return SDLK_DELETE;
+        case InputEvent::Key::Left:
+            return SDLK_LEFT;
+        case InputEvent::Key::Right:
+            return SDLK_RIGHT;
+        case InputEvent::Key::Up:
+            return SDLK_UP;
+        case InputEvent::Key::Down:
+            return SDLK_DOWN;
+        case InputEvent::Key::Home:
+            return SDLK_HOME;
+        case InputEvent::Key::End:
+            return SDLK_END;
+        case InputEvent::Key::PageUp:
+            return SDLK_PAGEUP;
+        case InputEvent::Key::PageDown:
+            return SDLK_PAGEDOWN;
+        case InputEvent::Key::F1:
+            return SDLK_F1;
+        }
+        return SDLK_UNKNOWN;
+    }
+
+    // One window as the display knows it.
+    struct SdlWindow {
+        window_id id = 0;
+
+        // Display thread only.
+        SDL_Window* window = nullptr;
+        uint32 sdlId = 0;
+        WindowSettings settings;
+        bool shown = false;
+        bool mappedOnce = false;
+        uint64 showSequence = 0;
+        int32 appliedX = 0;
+        int32 appliedY = 0;
+        int32 appliedWidth = 0;
+        int32 appliedHeight = 0;
+
+        // The surface and the rectangles copied into it but not yet shown.
+        std::mutex surfaceMutex;
+        std::condition_variable shownChanged;
+        SDL_Surface* surface = nullptr;
+        std::vector<SDL_Rect> pending;
+        uint64 handedSerial = 0;
+        uint64 shownSerial = 0;
+        bool updateQueued = false;
+        bool closed = false;
+
+        // Where input goes; null once the window is being destroyed.
+        std::mutex targetMutex;
+        BLooper* target = nullptr;
+
+        void Post(BMessage* message)
+        {
+            std::lock_guard<std::mutex> guard(targetMutex);
+            if (target != nullptr)
+                target->PostMessage(message);
+        }
+    };
+
+    // A key press whose text SDL sends in a separate event.
+    struct PendingKey {
+        std::shared_ptr<SdlWindow> window;
+        int32 scancode;
+        uint32 modifiers;
+        bool repeat;
+        SDL_Keycode sym;
+    };
+
+    class SdlDisplay final : public Display {
+    public:
+        bool Start();
+
+        window_id CreateWindow(const WindowSettings& settings, BLooper* target) override;
+        void DestroyWindow(window_id window) override;
+        void ShowWindow(window_id window) override;
+        void HideWindow(window_id window) override;
+        void ActivateWindow(window_id window) override;
+        void SetFrame(window_id window, BRect frame) override;
+        void SetSettings(window_id window, const WindowSettings& settings) override;
+        void Present(window_id window, const uint8* pixels, int32 width, int32 height, int32 rowBytes,
+            const DirtyRect* rects, int32 count, bool wait) override;
+        bool GetScreen(int32 index, ScreenInfo* info) override;
+        void GetMouse(BPoint* where, uint32* buttons) override;
+        uint32 Modifiers() override;
+        std::string DriverName() override;
+        bool CopyContents(window_id window, std::vector<uint32>* pixels, int32* width, int32* height) override;
+        void Inject(window_id window, const InputEvent& event) override;
+        void Synchronize() override;
+
+        void Stop();
+
+    private:
+        // Runs fn on the display thread, after the requests queued before it.
+        // False when the display has stopped and fn was not run.
+        void Queue(std::function<void()> fn);
+        bool RunAndWait(std::function<void()> fn);
+        void Wake();
+
+        std::shared_ptr<SdlWindow> Find(window_id id);
+
+        void ThreadMain();
+        void RunRequests();
+        void ShowQueuedUpdates();
+        void Handle(const SDL_Event& event);
+        void HandleWindowEvent(const SDL_WindowEvent& event);
+        void HandleKeyDown(const SDL_KeyboardEvent& event);
+        void HandleText(const SDL_TextInputEvent& event);
+        void FlushPendingKey();
+        void PostKeyDown(SdlWindow& window, const char* bytes, int32 length, uint8 byte, int32 scancode,
+            uint32 modifiers, bool repeat);
+        void PostMouse(SdlWindow& window, uint32 what, int32 x, int32 y, uint32 buttons, int32 clicks);
+        std::shared_ptr<SdlWindow> FromSdl(uint32 sdlId);
+        // The modal window that takes the input away from the others, or null.
+        SdlWindow* Blocker();
+        bool IsBlocked(SdlWindow& window);
+        void RefreshSurface(SdlWindow& window);
+        void ApplySettings(SdlWindow& window);
+        void DestroyOnThread(SdlWindow& window);
+
+        std::thread mThread;
+        std::mutex mRequestMutex;
+        std::condition_variable mStarted;
+        std::deque<std::function<void()>> mRequests;
+        bool mRunning = false;
+        bool mStopping = false;
+        std::atomic<bool> mWakePending { false };
+        uint32 mWakeEvent = 0;
+        uint32 mMarkerEvent = 0;
+        bool mHeadless = false;
+        std::string mDriver;
+
+        std::mutex mWindowsMutex;
+        std::map<window_id, std::shared_ptr<SdlWindow>> mWindows;
+        window_id mNextId = 1;
+
+        // Display thread only.
+        std::map<uint32, std::shared_ptr<SdlWindow>> mBySdlId;
+        uint64 mShowCounter = 0;
+        std::optional<PendingKey> mPendingKey;
+
+        std::atomic<int32> mMouseX { 0 };
+        std::atomic<int32> mMouseY { 0 };
+        std::atomic<uint32> mButtons { 0 };
+        std::atomic<uint32> mModifiers { 0 };
+    };
+
+    bool SdlDisplay::Start()
+    {
+        mThread = std::thread([this] { ThreadMain(); });
+        std::unique_lock<std::mutex> lock(mRequestMutex);
+        mStarted.wait(lock, [this] { return mRunning; });
+        return true;
+    }
+
+    void SdlDisplay::ThreadMain()
+    {
+        // Signals belong to the application kit, which turns them into quit
+        // requests; the application, not SDL, decides when the last window
+        // ends anything.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            // Nothing can be shown: say why once and end now rather than leave
+            // the program waiting for windows that will never come.
+            std::string line = "no display and no headless video driver (";
+            line += SDL_GetError();
+            line += ")\n";
+            ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+            (void)written;
+            _exit(1);
+        }
+        mWakeEvent = SDL_RegisterEvents(2);
+        mMarkerEvent = mWakeEvent + 1;
+        const char* driver = SDL_GetCurrentVideoDriver();
+        mDriver = driver != nullptr ? driver : "";
+        mHeadless = IsHeadlessDriver(driver);
+        {
+            std::lock_guard<std::mutex> guard(mRequestMutex);
+            mRunning = true;
+        }
+        mStarted.notify_all();
+
+        SDL_Event event;
+        for (;;) {
+            if (SDL_WaitEvent(&event))
+                Handle(event);
+            while (SDL_PollEvent(&event))
+                Handle(event);
+            FlushPendingKey();
+            RunRequests();
+            ShowQueuedUpdates();
+            std::lock_guard<std::mutex> guard(mRequestMutex);
+            if (mStopping && mRequests.empty())
+                break;
+        }
+        // Whatever is still queued is handled, so that nobody waits for it.
+        while (SDL_PollEvent(&event))
+            Handle(event);
+
+        std::vector<std::shared_ptr<SdlWindow>> windows;
+        {
+            std::lock_guard<std::mutex> guard(mWindowsMutex);
+            for (auto& entry : mWindows)
+                windows.push_back(entry.second);
+        }
+        for (auto& window : windows)
+            DestroyOnThread(*window);
+        mBySdlId.clear();
+        mPendingKey.reset();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Quit();
+    }
+
+    void SdlDisplay::Stop()
+    {
+        {
+            std::lock_guard<std::mutex> guard(mRequestMutex);
+            if (!mRunning || mStopping)
+                return;
+            mStopping = true;
+        }
+        mWakePending.store(false);
+        Wake();
+        if (mThread.joinable())
+            mThread.join();
+        std::lock_guard<std::mutex> guard(mRequestMutex);
+        mRunning = false;
+    }
+
+    void SdlDisplay::Wake()
+    {
+        if (mWakePending.exchange(true))
+            return;
+        SDL_Event event = {};
+        event.type = mWakeEvent;
+        SDL_PushEvent(&event);
+    }
+
+    void SdlDisplay::Queue(std::function<void()> fn)
+    {
+        {
+            std::lock_guard<std::mutex> guard(mRequestMutex);
+            if (!mRunning || mStopping)
+                return;
+            mRequests.push_back(std::move(fn));
+        }
+        Wake();
+    }
+
+    bool SdlDisplay::RunAndWait(std::function<void()> fn)
+    {
+        std::mutex doneMutex;
+        std::condition_variable doneChanged;
+        bool done = false;
+        bool ran = false;
+        {
+            std::lock_guard<std::mutex> guard(mRequestMutex);
+            if (!mRunning || mStopping)
+                return false;
+            mRequests.push_back([&] {
+                fn();
+                std::lock_guard<std::mutex> doneGuard(doneMutex);
+                ran = true;
+                done = true;
+                doneChanged.notify_all();
+            });
+        }
+        Wake();
+        std::unique_lock<std::mutex> lock(doneMutex);
+        doneChanged.wait(lock, [&] { return done; });
+        return ran;
+    }
+
+    void SdlDisplay::RunRequests()
+    {
+        mWakePending.store(false);
+        std::deque<std::function<void()>> requests;
+        {
+            std::lock_guard<std::mutex> guard(mRequestMutex);
+            requests.swap(mRequests);
+        }
+        for (auto& request : requests)
+            request();
+    }
+
+    std::shared_ptr<SdlWindow> SdlDisplay::Find(window_id id)
+    {
+        std::lock_guard<std::mutex> guard(mWindowsMutex);
+        auto found = mWindows.find(id);
+        return found == mWindows.end() ? nullptr : found->second;
+    }
+
+    std::shared_ptr<SdlWindow> SdlDisplay::FromSdl(uint32 sdlId)
+    {
+        auto found = mBySdlId.find(sdlId);
+        return found == mBySdlId.end() ? nullptr : found->second;
+    }
+
+    window_id SdlDisplay::CreateWindow(const WindowSettings& settings, BLooper* target)
+    {
+        auto window = std::make_shared<SdlWindow>();
+        window->settings = settings;
+        window->target = target;
+        {
+            std::lock_guard<std::mutex> guard(mWindowsMutex);
+            window->id = mNextId++;
+        }
+        bool made = false;
+        RunAndWait([&] {
+            uint32 flags = SDL_WINDOW_HIDDEN;
+            if (settings.look == B_NO_BORDER_WINDOW_LOOK || settings.look == B_BORDERED_WINDOW_LOOK)
+                flags |= SDL_WINDOW_BORDERLESS;
+            if (IsResizable(settings.flags))
+                flags |= SDL_WINDOW_RESIZABLE;
+            if (IsFloating(settings.feel))
+                flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+            if (settings.look == B_FLOATING_WINDOW_LOOK)
+                flags |= SDL_WINDOW_UTILITY;
+            window->appliedX = CoordinateOf(settings.frame.left);
+            window->appliedY = CoordinateOf(settings.frame.top);
+            window->appliedWidth = PixelsOf(settings.frame.Width());
+            window->appliedHeight = PixelsOf(settings.frame.Height());
+            window->window = SDL_CreateWindow(settings.title.c_str(), window->appliedX, window->appliedY,
+                window->appliedWidth, window->appliedHeight, flags);
+            if (window->window == nullptr)
+                return;
+            window->sdlId = SDL_GetWindowID(window->window);
+            mBySdlId[window->sdlId] = window;
+            ApplySettings(*window);
+            made = true;
+        });
+        if (!made)
+            return 0;
+        std::lock_guard<std::mutex> guard(mWindowsMutex);
+        mWindows[window->id] = window;
+        return window->id;
+    }
+
+    void SdlDisplay::DestroyOnThread(SdlWindow& window)
+    {
+        if (mPendingKey && mPendingKey->window.get() == &window)
+            mPendingKey.reset();
+        mBySdlId.erase(window.sdlId);
+        std::lock_guard<std::mutex> guard(window.surfaceMutex);
+        window.surface = nullptr;
+        window.pending.clear();
+        window.closed = true;
+        window.shownSerial = window.handedSerial;
+        window.shownChanged.notify_all();
+        if (window.window != nullptr) {
+            SDL_DestroyWindow(window.window);
+            window.window = nullptr;
+        }
+    }
+
+    void SdlDisplay::DestroyWindow(window_id id)
+    {
+        std::shared_ptr<SdlWindow> window;
+        {
+            std::lock_guard<std::mutex> guard(mWindowsMutex);
+            auto found = mWindows.find(id);
+            if (found == mWindows.end())
+                return;
+            window = found->second;
+            mWindows.erase(found);
+        }
+        {
+            std::lock_guard<std::mutex> guard(window->targetMutex);
+            window->target = nullptr;
+        }
+        Queue([this, window] { DestroyOnThread(*window); });
+    }
+
+    void SdlDisplay::RefreshSurface(SdlWindow& window)
+    {
+        {
+            std::lock_guard<std::mutex> guard(window.surfaceMutex);
+            window.surface = SDL_GetWindowSurface(window.window);
+            window.pending.clear();
+        }
+        // The new surface holds nothing yet: the window hands its pixels over
+        // again.
+        BMessage expose(kExposeMessage);
+        window.Post(&expose);
+    }
+
+    void SdlDisplay::ShowWindow(window_id id)
+    {
+        std::shared_ptr<SdlWindow> window = Find(id);
+        if (window == nullptr)
+            return;
+        Queue([this, window] {
+            if (window->window == nullptr || window->shown)
+                return;
+            ApplyX11Hints(window->window, window->settings, window->mappedOnce);
+            bool avoidFocus = (window->settings.flags & B_AVOID_FOCUS) != 0;
+            SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, avoidFocus ? "1" : "0");
+            SDL_ShowWindow(window->window);
+            SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
+            window->shown = true;
+            window->mappedOnce = true;
+            window->showSequence = ++mShowCounter;
+            if (IsModal(window->settings.feel)) {
+                // Keep the dialog over the window it interrupts.
+                SdlWindow* parent = nullptr;
+                for (auto& entry : mBySdlId) {
+                    SdlWindow* other = entry.second.get();
+                    if (other != window.get() && other->shown && !IsModal(other->settings.feel)
+                        && (parent == nullptr || other->showSequence > parent->showSequence))
+                        parent = other;
+                }
+                if (parent != nullptr)
+                    SDL_SetWindowModalFor(window->window, parent->window);
+                SDL_RaiseWindow(window->window);
+            }
+            RefreshSurface(*window);
+        });
+    }
+
+    void SdlDisplay::HideWindow(window_id id)
+    {
+        std::shared_ptr<SdlWindow> window = Find(id);
+        if (window == nullptr)
+            return;
+        Queue([window] {
+            if (window->window == nullptr || !window->shown)
+                return;
+            SDL_HideWindow(window->window);
+            window->shown = false;
+            std::lock_guard<std::mutex> guard(window->surfaceMutex);
+            window->pending.clear();
+            window->shownSerial = window->handedSerial;
+            window->shownChanged.notify_all();
+        });
+    }
+
+    void SdlDisplay::ActivateWindow(window_id id)
+    {
+        std::shared_ptr<SdlWindow> window = Find(id);
+        if (window == nullptr)
+            return;
+        Queue([window] {
+            if (window->window == nullptr || !window->shown)
+                return;
+            if (window->settings.flags & (B_AVOID_FOCUS | B_AVOID_FRONT))
+                return;
+            SDL_RaiseWindow(window->window);
+        });
+    }
+
+    void SdlDisplay::SetFrame(window_id id, BRect frame)
+    {
+        std::shared_ptr<SdlWindow> window = Find(id);
+        if (window == nullptr)
+            return;
+        Queue([window, frame] {
+            window->settings.frame = frame;
+            if (window->window == nullptr)
+                return;
+            int32 x = CoordinateOf(frame.left);
+            int32 y = CoordinateOf(frame.top);
+            int32 width = PixelsOf(frame.Width());
+            int32 height = PixelsOf(frame.Height());
+            if (x != window->appliedX || y != window->appliedY) {
+                SDL_SetWindowPosition(window->window, x, y);
+                window->appliedX = x;
+                window->appliedY = y;
+            }
+            if (width != window->appliedWidth || height != window->appliedHeight) {
+                SDL_SetWindowSize(window->window, width, height);
+                window->appliedWidth = width;
+                window->appliedHeight = height;
+            }
+        });
+    }
+
+    void SdlDisplay::ApplySettings(SdlWindow& window)
+    {
+        const WindowSettings& settings = window.settings;
+        SDL_SetWindowTitle(window.window, settings.title.c_str());
+        SDL_SetWindowBordered(window.window,
+            settings.look == B_NO_BORDER_WINDOW_LOOK || settings.look == B_BORDERED_WINDOW_LOOK ? SDL_FALSE : SDL_TRUE);
+        SDL_SetWindowAlwaysOnTop(window.window, IsFloating(settings.feel) ? SDL_TRUE : SDL_FALSE);
+        int32 width = PixelsOf(settings.frame.Width());
+        int32 height = PixelsOf(settings.frame.Height());
+        bool resizable = IsResizable(settings.flags);
+        SDL_SetWindowResizable(window.window, resizable ? SDL_TRUE : SDL_FALSE);
+        int32 minWidth = PixelsOf(settings.minWidth);
+        int32 minHeight = PixelsOf(settings.minHeight);
+        int32 maxWidth = PixelsOf(settings.maxWidth);
+        int32 maxHeight = PixelsOf(settings.maxHeight);
+        // One fixed direction: its limits pin it at the present size.
+        if (settings.flags & B_NOT_H_RESIZABLE)
+            minWidth = maxWidth = width;
+        if (settings.flags & B_NOT_V_RESIZABLE)
+            minHeight = maxHeight = height;
+        SDL_SetWindowMinimumSize(window.window, std::max(minWidth, 1), std::max(minHeight, 1));
+        SDL_SetWindowMaximumSize(window.window, std::max(maxWidth, minWidth), std::max(maxHeight, minHeight));
+        if (window.mappedOnce || !window.shown)
+            ApplyX11Hints(window.window, settings, window.shown);
+    }
+
+    void SdlDisplay::SetSettings(window_id id, const WindowSettings& settings)
+    {
+        std::shared_ptr<SdlWindow> window = Find(id);
+        if (window == nullptr)
+            return;
+        Queue([this, window, settings] {
+            BRect frame = window->settings.frame;
+            window->settings = settings;
+            window->settings.frame = frame;
+            if (window->window != nullptr)
+                ApplySettings(*window);
+        });
+    }
+
+    void SdlDisplay::Present(window_id id, const uint8* pixels, int32 width, int32 height, int32 rowBytes,
+        const DirtyRect* rects, int32 count, bool wait)
+    {
+        std::shared_ptr<SdlWindow> window = Find(id);
+        if (window == nullptr || pixels == nullptr || width < 1 || height < 1 || rowBytes < width * 4)
+            return;
+        bool wake = false;
+        uint64 serial = 0;
+        {
+            std::lock_guard<std::mutex> guard(window->surfaceMutex);
+            SDL_Surface* surface = window->surface;
+            if (surface != nullptr) {
+                int32 clipWidth = std::min(width, surface->w);
+                int32 clipHeight = std::min(height, surface->h);
+                bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888
+                    || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+                for (int32 i = 0; i < count; ++i) {
+                    int32 left = std::max(rects[i].left, 0);
+                    int32 top = std::max(rects[i].top, 0);
+                    int32 right = std::min(rects[i].right, clipWidth - 1);
+                    int32 bottom = std::min(rects[i].bottom, clipHeight - 1);
+                    if (left > right || top > bottom)
+                        continue;
+                    int32 spanWidth = right - left + 1;
+                    int32 spanHeight = bottom - top + 1;
+                    const uint8* from = pixels + size_t(top) * size_t(rowBytes) + size_t(left) * 4;
+                    uint8* to = static_cast<uint8*>(surface->pixels) + size_t(top) * size_t(surface->pitch)
+                        + size_t(left) * surface->format->BytesPerPixel;
+                    if (direct) {
+                        for (int32 y = 0; y < spanHeight; ++y)
+                            std::memcpy(to + size_t(y) * size_t(surface->pitch), from + size_t(y) * size_t(rowBytes),
+                                size_t(spanWidth) * 4);
+                    } else {
+                        SDL_ConvertPixels(spanWidth, spanHeight, SDL_PIXELFORMAT_ARGB8888, from, rowBytes,
+                            surface->format->format, to, surface->pitch);
+                    }
+                    window->pending.push_back(SDL_Rect { left, top, spanWidth, spanHeight });
+                }
+            }
+            serial = ++window->handedSerial;
+            if (!window->updateQueued) {
+                window->updateQueued = true;
+                wake = true;
+            }
+        }
+        if (wake) {
+            bool queued = false;
+            {
+                std::lock_guard<std::mutex> guard(mRequestMutex);
+                queued = mRunning && !mStopping;
+            }
+            if (queued)
+                Wake();
+            else
+                wait = false;
+        }
+        if (!wait)
+            return;
+        std::unique_lock<std::mutex> lock(window->surfaceMutex);
+        window->shownChanged.wait(lock, [&] { return window->shownSerial >= serial || window->closed; });
+    }
+
+    void SdlDisplay::ShowQueuedUpdates()
+    {
+        std::vector<std::shared_ptr<SdlWindow>> windows;
+        {
+            std::lock_guard<std::mutex> guard(mWindowsMutex);
+            for (auto& entry : mWindows)
+                windows.push_back(entry.second);
+        }
+        for (auto& window : windows) {
+            bool lost = false;
+            {
+                std::lock_guard<std::mutex> guard(window->surfaceMutex);
+                if (!window->updateQueued)
+                    continue;
+                window->updateQueued = false;
+                if (window->shown && window->surface != nullptr && !window->pending.empty()) {
+                    // Many small rectangles cost SDL more than their union.
+                    if (window->pending.size() > 32) {
+                        SDL_Rect all = window->pending[0];
+                        for (const SDL_Rect& rect : window->pending)
+                            SDL_UnionRect(&all, &rect, &all);
+                        window->pending.assign(1, all);
+                    }
+                    if (SDL_UpdateWindowSurfaceRects(window->window, window->pending.data(), int(window->pending.size()))
+                        != 0)
+                        lost = true;
+                }
+                window->pending.clear();
+                window->shownSerial = window->handedSerial;
+                window->shownChanged.notify_all();
+            }
+            // SDL dropped the surface (a size change it made itself): make a new
+            // one and have the window hand everything over again.
+            if (lost && window->window != nullptr)
+                RefreshSurface(*window);
+        }
+    }
+
+    bool SdlDisplay::GetScreen(int32 index, ScreenInfo* info)
+    {
+        bool found = false;
+        RunAndWait([&] {
+            if (index < 0 || index >= SDL_GetNumVideoDisplays())
+                return;
+            SDL_Rect bounds;
+            SDL_DisplayMode mode;
+            if (SDL_GetDisplayBounds(index, &bounds) != 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0)
+                return;
+            if (mHeadless && index == 0) {
+                int32 width = 0;
+                int32 height = 0;
+                HeadlessScreenSize(&width, &height);
+                bounds = SDL_Rect { 0, 0, width, height };
+            }
+            info->frame = BRect(float(bounds.x), float(bounds.y), float(bounds.x + bounds.w - 1),
+                float(bounds.y + bounds.h - 1));
+            switch (SDL_BITSPERPIXEL(mode.format)) {
+            case 8:
+                info->space = B_CMAP8;
+                break;
+            case 15:
+                info->space = B_RGB15;
+                break;
+            case 16:
+                info->space = B_RGB16;
+                break;
+            default:
+                info->space = B_RGB32;
+                break;
+            }
+            found = true;
+        });
+        return found;
+    }
+
+    void SdlDisplay::GetMouse(BPoint* where, uint32* buttons)
+    {
+        if (where != nullptr)
+            *where = BPoint(float(mMouseX.load()), float(mMouseY.load()));
+        if (buttons != nullptr)
+            *buttons = mButtons.load();
+    }
+
+    uint32 SdlDisplay::Modifiers()
+    {
+        return mModifiers.load();
+    }
+
+    std::string SdlDisplay::DriverName()
+    {
+        return mDriver;
+    }
+
+    bool SdlDisplay::CopyContents(window_id id, std::vector<uint32>* pixels, int32* width, int32* height)
+    {
+        std::shared_ptr<SdlWindow> window = Find(id);
+        if (window == nullptr)
+            return false;
+        bool copied = false;
+        RunAndWait([&] {
+            ShowQueuedUpdates();
+            std::lock_guard<std::mutex> guard(window->surfaceMutex);
+            SDL_Surface* surface = window->surface;
+            if (!window->shown || surface == nullptr)
+                return;
+            *width = surface->w;
+            *height = surface->h;
+            pixels->assign(size_t(surface->w) * size_t(surface->h), 0);
+            SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                SDL_PIXELFORMAT_ARGB8888, pixels->data(), surface->w * 4);
+            copied = true;
+        });
+        return copied;
+    }
+
+    void SdlDisplay::Inject(window_id id, const InputEvent& input)
+    {
+        std::shared_ptr<SdlWindow> window = Find(id);
+        if (window == nullptr)
+            return;
+        Queue([window, input] {
+            if (window->window == nullptr)
+                return;
+            SDL_Event event = {};
+            uint32 timestamp = SDL_GetTicks();
+            int32 x = CoordinateOf(input.where.x);
+            int32 y = CoordinateOf(input.where.y);
+            SDL_SetModState(SDL_Keymod(SdlModifiers(input.modifiers)));
+            switch (input.kind) {
+            case InputEvent::Kind::MouseDown:
+            case InputEvent::Kind::MouseUp:
+                event.type = input.kind == InputEvent::Kind::MouseDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+                event.button.timestamp = timestamp;
+                event.button.windowID = window->sdlId;
+                event.button.button = uint8(std::clamp(input.button, 1, 5));
+                event.button.state = input.kind == InputEvent::Kind::MouseDown ? SDL_PRESSED : SDL_RELEASED;
+                event.button.clicks = uint8(std::clamp(input.clicks, 1, 255));
+                event.button.x = x;
+                event.button.y = y;
+                SDL_PushEvent(&event);
+                break;
+            case InputEvent::Kind::MouseMoved:
+                event.type = SDL_MOUSEMOTION;
+                event.motion.timestamp = timestamp;
+                event.motion.windowID = window->sdlId;
+                event.motion.x = x;
+                event.motion.y = y;
+                SDL_PushEvent(&event);
+                break;
+            case InputEvent::Kind::KeyDown:
+            case InputEvent::Kind::KeyUp: {
+                SDL_Keycode sym = SymOfKey(input.key, input.text);
+                event.type = input.kind == InputEvent::Kind::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+                event.key.timestamp = timestamp;
+                event.key.windowID = window->sdlId;
+                event.key.state = input.kind == InputEvent::Kind::KeyDown ? SDL_PRESSED : SDL_RELEASED;
+                event.key.keysym.sym = sym;
+                event.key.keysym.scancode = SDL_GetScancodeFromKey(sym);
+                event.key.keysym.mod = SdlModifiers(input.modifiers);
+                SDL_PushEvent(&event);
+                bool shortcut = (input.modifiers & (B_CONTROL_KEY | B_COMMAND_KEY | B_OPTION_KEY)) != 0;
+                if (input.kind == InputEvent::Kind::KeyDown && input.key == InputEvent::Key::Character
+                    && !input.text.empty() && !shortcut) {
+                    SDL_Event text = {};
+                    text.type = SDL_TEXTINPUT;
+                    text.text.timestamp = timestamp;
+                    text.text.windowID = window->sdlId;
+                    SDL_strlcpy(text.text.text, input.text.c_str(), sizeof(text.text.text));
+                    SDL_PushEvent(&text);
+                }
+                break;
+            }
+            case InputEvent::Kind::CloseRequested:
+            case InputEvent::Kind::FocusGained:
+            case InputEvent::Kind::FocusLost:
+                event.type = SDL_WINDOWEVENT;
+                event.window.timestamp = timestamp;
+                event.window.windowID = window->sdlId;
+                event.window.event = input.kind == InputEvent::Kind::CloseRequested
+                    ? SDL_WINDOWEVENT_CLOSE
+                    : (input.kind == InputEvent::Kind::FocusGained ? SDL_WINDOWEVENT_FOCUS_GAINED
+                                                                   : SDL_WINDOWEVENT_FOCUS_LOST);
+                SDL_PushEvent(&event);
+                break;
+            }
+        });
+    }
+
+    SdlWindow* SdlDisplay::Blocker()
+    {
+        SdlWindow* blocker = nullptr;
+        for (auto& entry : mBySdlId) {
+            SdlWindow* window = entry.second.get();
+            if (window->shown && IsModal(window->settings.feel)
+                && (blocker == nullptr || window->showSequence > blocker->showSequence))
+                blocker = window;
+        }
+        return blocker;
+    }
+
+    bool SdlDisplay::IsBlocked(SdlWindow& window)
+    {
+        SdlWindow* blocker = Blocker();
+        return blocker != nullptr && blocker != &window;
+    }
+
+    void SdlDisplay::PostMouse(SdlWindow& window, uint32 what, int32 x, int32 y, uint32 buttons, int32 clicks)
+    {
+        int32 windowX = 0;
+        int32 windowY = 0;
+        SDL_GetWindowPosition(window.window, &windowX, &windowY);
+        mMouseX.store(windowX + x);
+        mMouseY.store(windowY + y);
+        mButtons.store(buttons);
+        uint32 modifiers = ModifiersFromSdl(uint16(SDL_GetModState()));
+        mModifiers.store(modifiers);
+        if (IsBlocked(window)) {
+            if (what == B_MOUSE_DOWN)
+                SDL_RaiseWindow(Blocker()->window);
+            return;
+        }
+        BMessage message(what);
+        message.AddInt64("when", system_time());
+        message.AddPoint("where", BPoint(float(x), float(y)));
+        message.AddPoint("screen_where", BPoint(float(windowX + x), float(windowY + y)));
+        message.AddInt32("buttons", int32(buttons));
+        message.AddInt32("modifiers", int32(modifiers));
+        if (what == B_MOUSE_DOWN)
+            message.AddInt32("clicks", clicks);
+        window.Post(&message);
+    }
+
+    void SdlDisplay::PostKeyDown(SdlWindow& window, const char* bytes, int32 length, uint8 byte, int32 scancode,
+        uint32 modifiers, bool repeat)
+    {
+        if (IsBlocked(window)) {
+            SDL_RaiseWindow(Blocker()->window);
+            return;
+        }
+        BMessage message(B_KEY_DOWN);
+        message.AddInt64("when", system_time());
+        message.AddInt8("byte", int8(byte));
+        std::string text(bytes, size_t(length));
+        message.AddString("bytes", text.c_str());
+        message.AddInt32("key", scancode);
+        message.AddInt32("modifiers", int32(modifiers));
+        if (repeat)
+            message.AddInt32("be:key_repeat", 1);
+        window.Post(&message);
+    }
+
+    void SdlDisplay::HandleKeyDown(const SDL_KeyboardEvent& event)
+    {
+        FlushPendingKey();
+        std::shared_ptr<SdlWindow> window = FromSdl(event.windowID);
+        uint32 modifiers = ModifiersFromSdl(event.keysym.mod);
+        mModifiers.store(modifiers);
+        if (window == nullptr)
+            return;
+        SDL_Keycode sym = event.keysym.sym;
+        uint8 byte = ByteOfKey(sym);
+        if (byte != 0) {
+            char text[2] = { char(byte), 0 };
+            PostKeyDown(*window, text, 1, byte, int32(event.keysym.scancode), modifiers, event.repeat != 0);
+            return;
+        }
+        bool shortcut = (event.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0;
+        if (shortcut && sym > 0 && sym < 0x80) {
+            // No text comes with a shortcut: the key's own character stands for
+            // it, as menus expect.
+            char text[2] = { char(sym), 0 };
+            PostKeyDown(*window, text, 1, uint8(sym), int32(event.keysym.scancode), modifiers, event.repeat != 0);
+            return;
+        }
+        mPendingKey = PendingKey { window, int32(event.keysym.scancode), modifiers, event.repeat != 0, sym };
+    }
+
+    void SdlDisplay::HandleText(const SDL_TextInputEvent& event)
+    {
+        std::shared_ptr<SdlWindow> window = FromSdl(event.windowID);
+        std::optional<PendingKey> pending;
+        pending.swap(mPendingKey);
+        if (window == nullptr)
+            return;
+        int32 scancode = 0;
+        uint32 modifiers = mModifiers.load();
+        bool repeat = false;
+        if (pending && pending->window == window) {
+            scancode = pending->scancode;
+            modifiers = pending->modifiers;
+            repeat = pending->repeat;
+        }
+        // One message per character, the first carrying the key.
+        const char* text = event.text;
+        size_t length = std::strlen(text);
+        size_t start = 0;
+        while (start < length) {
+            size_t end = start + 1;
+            while (end < length && (uint8(text[end]) & 0xc0) == 0x80)
+                ++end;
+            PostKeyDown(*window, text + start, int32(end - start), uint8(text[start]), scancode, modifiers, repeat);
+            scancode = 0;
+            start = end;
+        }
+    }
+
+    void SdlDisplay::FlushPendingKey()
+    {
+        if (!mPendingKey)
+            return;
+        PendingKey pending = *mPendingKey;
+        mPendingKey.reset();
+        // A printable key whose text never came (no text input on this driver):
+        // its own character is the best guess.
+        if (pending.sym <= 0 || pending.sym >= 0x80)
+            return;
+        char text[2] = { char(pending.sym), 0 };
+        PostKeyDown(*pending.window, text, 1, uint8(pending.sym), pending.scancode, pending.modifiers, pending.repeat);
+    }
+
+    void SdlDisplay::HandleWindowEvent(const SDL_WindowEvent& event)
+    {
+        std::shared_ptr<SdlWindow> window = FromSdl(event.windowID);
+        if (window == nullptr)
+            return;
+        switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            if (IsBlocked(*window)) {
+                SDL_RaiseWindow(Blocker()->window);
+                return;
+            } else {
+                BMessage message(B_QUIT_REQUESTED);
+                window->Post(&message);
+            }
+            break;
+        case SDL_WINDOWEVENT_MOVED: {
+            window->appliedX = event.data1;
+            window->appliedY = event.data2;
+            BMessage message(B_WINDOW_MOVED);
+            message.AddInt64("when", system_time());
+            message.AddPoint("where", BPoint(float(event.data1), float(event.data2)));
+            window->Post(&message);
+            break;
+        }
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            window->appliedWidth = event.data1;
+            window->appliedHeight = event.data2;
+            BMessage message(B_WINDOW_RESIZED);
+            message.AddInt64("when", system_time());
+            message.AddInt32("width", event.data1 - 1);
+            message.AddInt32("height", event.data2 - 1);
+            window->Post(&message);
+            if (window->shown)
+                RefreshSurface(*window);
+            break;
+        }
+        case SDL_WINDOWEVENT_EXPOSED: {
+            std::lock_guard<std::mutex> guard(window->surfaceMutex);
+            if (window->shown && window->surface != nullptr)
+                SDL_UpdateWindowSurface(window->window);
+            break;
+        }
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST: {
+            BMessage message(B_WINDOW_ACTIVATED);
+            message.AddInt64("when", system_time());
+            message.AddBool("active", event.event == SDL_WINDOWEVENT_FOCUS_GAINED);
+            window->Post(&message);
+            break;
+        }
+        case SDL_WINDOWEVENT_LEAVE: {
+            BMessage message(B_MOUSE_MOVED);
+            message.AddInt64("when", system_time());
+            message.AddPoint("where", BPoint(-1, -1));
+            message.AddInt32("buttons", int32(mButtons.load()));
+            message.AddInt32("modifiers", int32(mModifiers.load()));
+            message.AddBool("be:window_exited", true);
+            window->Post(&message);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // A marker travels through SDL's queue behind the events before it; the
+    // waiter learns that those are handled when the marker is.
+    struct Marker {
+        std::mutex mutex;
+        std::condition_variable reached;
+        bool done = false;
+    };
+
+    void SdlDisplay::Synchronize()
+    {
+        auto marker = std::make_shared<Marker>();
+        bool queued = RunAndWait([this, marker] {
+            SDL_Event event = {};
+            event.type = mMarkerEvent;
+            event.user.data1 = new std::shared_ptr<Marker>(marker);
+            if (SDL_PushEvent(&event) != 1) {
+                delete static_cast<std::shared_ptr<Marker>*>(event.user.data1);
+                std::lock_guard<std::mutex> guard(marker->mutex);
+                marker->done = true;
+            }
+        });
+        if (!queued)
+            return;
+        std::unique_lock<std::mutex> lock(marker->mutex);
+        marker->reached.wait(lock, [&] { return marker->done; });
+    }
+
+    void SdlDisplay::Handle(const SDL_Event& event)
+    {
+        if (event.type == mWakeEvent)
+            return;
+        if (event.type == mMarkerEvent) {
+            FlushPendingKey();
+            auto* marker = static_cast<std::shared_ptr<Marker>*>(event.user.data1);
+            {
+                std::lock_guard<std::mutex> guard((*marker)->mutex);
+                (*marker)->done = true;
+                (*marker)->reached.notify_all();
+            }
+            delete marker;
+            return;
+        }
+        switch (event.type) {
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            FlushPendingKey();
+            std::shared_ptr<SdlWindow> window = FromSdl(event.button.windowID);
+            if (window == nullptr)
+                return;
+            uint32 buttons = ButtonsFromSdl(SDL_GetMouseState(nullptr, nullptr));
+            // SDL's own state lags behind injected events: take the button from
+            // the event itself.
+            uint32 button = event.button.button == SDL_BUTTON_LEFT
+                ? B_PRIMARY_MOUSE_BUTTON
+                : (event.button.button == SDL_BUTTON_RIGHT ? B_SECONDARY_MOUSE_BUTTON : B_TERTIARY_MOUSE_BUTTON);
+            if (event.type == SDL_MOUSEBUTTONDOWN)
+                buttons |= button;
+            else
+                buttons &= ~button;
+            PostMouse(*window, event.type == SDL_MOUSEBUTTONDOWN ? B_MOUSE_DOWN : B_MOUSE_UP, event.button.x,
+                event.button.y, buttons, event.button.clicks);
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            std::shared_ptr<SdlWindow> window = FromSdl(event.motion.windowID);
+            if (window == nullptr)
+                return;
+            PostMouse(*window, B_MOUSE_MOVED, event.motion.x, event.motion.y, mButtons.load(), 0);
+            break;
+        }
+        case SDL_KEYDOWN:
+            HandleKeyDown(event.key);
+            break;
+        case SDL_KEYUP: {
+            FlushPendingKey();
+            std::shared_ptr<SdlWindow> window = FromSdl(event.key.windowID);
+            uint32 modifiers = ModifiersFromSdl(event.key.keysym.mod);
+            mModifiers.store(modifiers);
+            if (window == nullptr || IsBlocked(*window))
+                return;
+            uint8 byte = ByteOfKey(event.key.keysym.sym);
+            if (byte == 0 && event.key.keysym.sym > 0 && event.key.keysym.sym < 0x80)
+                byte = uint8(event.key.keysym.sym);
+            BMessage message(B_KEY_UP);
+            message.AddInt64("when", system_time());
+            message.AddInt8("byte", int8(byte));
+            char text[2] = { char(byte), 0 };
+            message.AddString("bytes", text);
+            message.AddInt32("key", int32(event.key.keysym.scancode));
+            message.AddInt32("modifiers", int32(modifiers));
+            window->Post(&message);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            HandleText(event.text);
+            break;
+        case SDL_WINDOWEVENT:
+            FlushPendingKey();
+            HandleWindowEvent(event.window);
+            break;
+        default:
+            break;
+        }
+    }
+
+    SdlDisplay* sDisplay = nullptr;
+
+    void StopAtExit()
+    {
+        if (sDisplay != nullptr)
+            sDisplay->Stop();
+    }
+
+}
+
+Display* StartSdlDisplay()
+{
+    // The display outlives everything that may still call it at exit: it
+    // is stopped, never deleted, and a stopped display ignores every call.
+    auto* display = new SdlDisplay;
+    display->Start();
+    sDisplay = display;
+    std::atexit(StopAtExit);
+    return display;
+}
+
+}

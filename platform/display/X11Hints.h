@@ -1,0 +1,28 @@
+// Window-manager hints that SDL has no call for, set through Xlib on the
+// window's X11 handle: keep-below (B_AVOID_FRONT), never-focus
+// (B_AVOID_FOCUS), the functions the window manager offers (B_NOT_MOVABLE,
+// B_NOT_RESIZABLE, B_NOT_CLOSABLE, B_NOT_ZOOMABLE, B_NOT_MINIMIZABLE) and
+// the workspaces.
+//
+// Wayland has no protocol for any of these in SDL's hands (no stacking
+// below, no focus refusal, no workspaces, moving is always the
+// compositor's), so there they are left out and the window behaves as a
+// normal one of its look and feel. Other drivers ignore them too.
+//
+// Display thread only: the calls use SDL's own X11 connection.
+
+#pragma once
+
+#include "platform/display/Display.h"
+
+struct SDL_Window;
+
+namespace zevrin::display {
+
+// Sets the hints of a window from its settings. Before the window is first
+// mapped the properties are written directly, as EWMH asks of withdrawn
+// windows; afterwards the state changes go to the window manager as client
+// messages. Does nothing off X11.
+void ApplyX11Hints(SDL_Window* window, const WindowSettings& settings, bool mapped);
+
+}

@@ -1,0 +1,80 @@
+// The state behind BWindow and what its views and the display server's test
+// hooks use of it. Internal to the interface kit.
+
+#pragma once
+
+#include "platform/display/Display.h"
+#include "platform/interface/Window.h"
+#include "platform/interface/detail/Painter.h"
+#include "platform/interface/detail/Region.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+class BMessage;
+
+namespace zevrin {
+
+// The window's own messages, handled by BWindow::DispatchMessage.
+inline constexpr uint32 kUpdateMessage = four_char_code("_zUP"); // run Draw for the invalid area
+inline constexpr uint32 kFlushMessage = four_char_code("_zFL"); // show what was drawn
+inline constexpr uint32 kSyncMessage = four_char_code("_zSY"); // release int32 "sem" when reached
+
+}
+
+struct BWindow::Private {
+    // Guards the fields that Frame, Title, Feel and the like read from any
+    // thread; everything else is used with the window locked.
+    mutable std::mutex stateMutex;
+    zevrin::display::WindowSettings settings;
+    std::atomic<int32> hiddenCount { 1 };
+    std::atomic<bool> active { false };
+
+    std::vector<BView*> tops;
+    BView* focus = nullptr;
+    BView* mouseView = nullptr; // the view the pointer is over
+    BView* captureView = nullptr; // the view that got the last mouse-down
+
+    // The backing store, B_RGB32, width x height.
+    std::vector<uint32> store;
+    int32 width = 0;
+    int32 height = 0;
+    zevrin::Region invalid; // window pixels waiting for Draw
+    zevrin::Region changed; // window pixels drawn but not yet shown
+    bool updatePosted = false;
+    bool flushPosted = false;
+
+    zevrin::display::window_id displayId = 0;
+    bool shownOnce = false;
+    bool tornDown = false;
+
+    struct Shortcut {
+        BMessage* message;
+        BHandler* target;
+    };
+    std::map<std::pair<uint32, uint32>, Shortcut> shortcuts;
+};
+
+struct BWindow::Internal {
+    static BWindow::Private& Of(BWindow* window) { return *window->mPrivate; }
+    static const BWindow::Private& Of(const BWindow* window) { return *window->mPrivate; }
+
+    static zevrin::PaintSurface Surface(BWindow* window);
+    // Records drawn pixels (window coordinates) and asks for them to be
+    // shown after the current message.
+    static void Changed(BWindow* window, const zevrin::Region& area);
+    // Asks for Draw of an area (window coordinates) on the window's thread.
+    static void Invalidate(BWindow* window, const zevrin::Region& area);
+    // Hands the changed pixels to the display; with wait, returns when they
+    // are shown.
+    static void Present(BWindow* window, bool wait);
+    // A view of the window is leaving it: it stops being the focus, the
+    // view under the pointer and the view with the mouse.
+    static void Forget(BWindow* window, BView* view);
+    static void SetFocus(BWindow* window, BView* view);
+    static zevrin::display::window_id DisplayId(BWindow* window);
+};

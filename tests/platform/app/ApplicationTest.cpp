@@ -1,0 +1,256 @@
+#include "platform/app/Application.h"
+#include "platform/app/AppDefs.h"
+#include "platform/app/Message.h"
+#include "platform/app/Messenger.h"
+#include "platform/app/detail/WindowList.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kSignature[] = "application/x-vnd.zevrin-test";
+
+class TestApplication : public BApplication {
+public:
+    TestApplication()
+        : BApplication(kSignature)
+    {
+    }
+
+    void ReadyToRun() override
+    {
+        ++mReadyCount;
+        mLoopThread = find_thread(nullptr);
+        if (mOnReady)
+            mOnReady(this);
+    }
+
+    void AboutRequested() override
+    {
+        ++mAboutCount;
+        PostMessage(B_QUIT_REQUESTED);
+    }
+
+    void MessageReceived(BMessage* message) override
+    {
+        mLastCode = message->what;
+        BApplication::MessageReceived(message);
+    }
+
+    bool QuitRequested() override
+    {
+        bool agreed = BApplication::QuitRequested();
+        mQuitAnswers += agreed ? "y" : "n";
+        if (!agreed && mOnRefusal)
+            mOnRefusal(this);
+        return agreed;
+    }
+
+    int mReadyCount = 0;
+    int mAboutCount = 0;
+    uint32 mLastCode = 0;
+    thread_id mLoopThread = -1;
+    std::string mQuitAnswers;
+    void (*mOnReady)(TestApplication*) = nullptr;
+    void (*mOnRefusal)(TestApplication*) = nullptr;
+};
+
+TEST(BApplication, RunCallsReadyToRunOnceAndReturnsAfterQuitting)
+{
+    EXPECT_EQ(be_app, nullptr);
+    {
+        TestApplication app;
+        ASSERT_EQ(app.InitCheck(), B_OK);
+        EXPECT_EQ(be_app, &app);
+        app.mOnReady = [](TestApplication* self) {
+            self->PostMessage(four_char_code("mine"));
+            self->PostMessage(B_ABOUT_REQUESTED);
+        };
+        thread_id thread = app.Run();
+        EXPECT_EQ(thread, find_thread(nullptr));
+        EXPECT_EQ(app.mLoopThread, find_thread(nullptr));
+        EXPECT_EQ(app.mReadyCount, 1);
+        EXPECT_EQ(app.mAboutCount, 1);
+        EXPECT_EQ(app.mLastCode, four_char_code("mine"));
+        EXPECT_EQ(app.mQuitAnswers, "y");
+        EXPECT_FALSE(app.IsLocked());
+        EXPECT_EQ(BLooper::LooperForThread(find_thread(nullptr)), nullptr);
+    }
+    EXPECT_EQ(be_app, nullptr);
+}
+
+TEST(BApplication, RefusesBadSignaturesAndASecondApplication)
+{
+    const char* bad[] = { nullptr, "", "text/plain", "application/", "application" };
+    for (const char* signature : bad) {
+        SCOPED_TRACE(signature != nullptr ? signature : "(null)");
+        status_t status = B_OK;
+        BApplication app(signature, &status);
+        EXPECT_EQ(status, B_BAD_VALUE);
+        EXPECT_EQ(app.InitCheck(), B_BAD_VALUE);
+        EXPECT_EQ(be_app, nullptr);
+        EXPECT_EQ(app.Run(), B_NO_INIT);
+    }
+    std::string tooLong = "application/" + std::string(300, 'x');
+    EXPECT_EQ(BApplication(tooLong.c_str()).InitCheck(), B_BAD_VALUE);
+
+    BApplication first("APPLICATION/x-vnd.first");
+    EXPECT_EQ(first.InitCheck(), B_OK);
+    status_t status = B_OK;
+    BApplication second(kSignature, &status);
+    EXPECT_EQ(status, B_ALREADY_RUNNING);
+    EXPECT_EQ(be_app, &first);
+}
+
+TEST(BApplication, GetAppInfoNamesTheRunningExecutable)
+{
+    TestApplication app;
+    app_info info;
+    ASSERT_EQ(app.GetAppInfo(&info), B_OK);
+    EXPECT_STREQ(info.signature, kSignature);
+    EXPECT_EQ(info.team, getpid());
+    EXPECT_EQ(info.thread, find_thread(nullptr));
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    ASSERT_GT(length, 0);
+    path[length] = '\0';
+    ASSERT_NE(info.ref.path(), nullptr);
+    EXPECT_STREQ(info.ref.path(), path);
+    EXPECT_STREQ(info.ref.name, "platform_tests");
+    EXPECT_EQ(app.GetAppInfo(nullptr), B_BAD_VALUE);
+}
+
+void IgnoreSignal(int)
+{
+}
+
+TEST(BApplication, TerminationSignalsQuitTheApplication)
+{
+    struct Case {
+        const char* name;
+        int signal;
+        bool useKill;
+    };
+    const Case cases[] = {
+        { "SIGTERM raised", SIGTERM, false },
+        { "SIGINT raised", SIGINT, false },
+        { "SIGTERM from kill", SIGTERM, true },
+        { "SIGINT from kill", SIGINT, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A handler of the program's own, to be restored afterwards.
+        struct sigaction own = {};
+        own.sa_handler = IgnoreSignal;
+        sigemptyset(&own.sa_mask);
+        struct sigaction saved;
+        ASSERT_EQ(sigaction(c.signal, &own, &saved), 0);
+        {
+            static const Case* sCase;
+            sCase = &c;
+            TestApplication app;
+            ASSERT_EQ(app.InitCheck(), B_OK);
+            app.mOnReady = [](TestApplication*) {
+                if (sCase->useKill)
+                    kill(getpid(), sCase->signal);
+                else
+                    raise(sCase->signal);
+            };
+            app.Run();
+            EXPECT_EQ(app.mReadyCount, 1);
+            EXPECT_EQ(app.mQuitAnswers, "y");
+        }
+        struct sigaction after;
+        ASSERT_EQ(sigaction(c.signal, nullptr, &after), 0);
+        EXPECT_EQ(after.sa_handler, &IgnoreSignal);
+        sigaction(c.signal, &saved, nullptr);
+    }
+}
+
+// A window stand-in: a looper on the application's window list that
+// records where its Quit ran.
+class FakeWindow : public BLooper {
+public:
+    explicit FakeWindow(std::atomic<int>* destroyed)
+        : BLooper("fake window")
+        , mDestroyed(destroyed)
+    {
+        detail::AddWindow(this);
+    }
+    ~FakeWindow() override
+    {
+        detail::RemoveWindow(this);
+        ++*mDestroyed;
+    }
+    bool QuitRequested() override
+    {
+        mAsked.store(true);
+        return mAllow.load();
+    }
+    void Quit() override
+    {
+        if (IsLooperThread())
+            sQuitOnOwnThread.fetch_add(1);
+        BLooper::Quit();
+    }
+
+    std::atomic<bool> mAllow { true };
+    std::atomic<bool> mAsked { false };
+    static std::atomic<int> sQuitOnOwnThread;
+
+private:
+    std::atomic<int>* mDestroyed;
+};
+
+std::atomic<int> FakeWindow::sQuitOnOwnThread { 0 };
+
+TEST(BApplication, QuittingClosesEveryWindowOnItsOwnThread)
+{
+    std::atomic<int> destroyed { 0 };
+    FakeWindow::sQuitOnOwnThread.store(0);
+    TestApplication app;
+    auto* first = new FakeWindow(&destroyed);
+    auto* second = new FakeWindow(&destroyed);
+    first->Run();
+    second->Run();
+    static FakeWindow* sRefusing;
+    sRefusing = second;
+    second->mAllow.store(false);
+    app.mOnReady = [](TestApplication* self) { self->PostMessage(B_QUIT_REQUESTED); };
+    // The second window refuses once; the first is closed by then. Then it
+    // agrees and the next request ends the application.
+    app.mOnRefusal = [](TestApplication* self) {
+        sRefusing->mAllow.store(true);
+        self->PostMessage(B_QUIT_REQUESTED);
+    };
+    app.Run();
+    EXPECT_EQ(app.mQuitAnswers, "ny");
+    EXPECT_EQ(destroyed.load(), 2);
+    EXPECT_EQ(FakeWindow::sQuitOnOwnThread.load(), 2);
+    EXPECT_TRUE(detail::WindowListSnapshot().empty());
+}
+
+TEST(BApplication, QuitFromAnotherThreadEndsRun)
+{
+    TestApplication app;
+    app.mOnReady = [](TestApplication* self) {
+        std::thread([self] {
+            BMessenger messenger(self);
+            EXPECT_TRUE(messenger.IsValid());
+            EXPECT_EQ(messenger.SendMessage(four_char_code("ping")), B_OK);
+            self->Quit();
+        }).detach();
+    };
+    app.Run();
+    EXPECT_EQ(app.mReadyCount, 1);
+}
+
+}
