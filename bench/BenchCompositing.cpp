@@ -91,6 +91,30 @@ void BM_TilingOurs(benchmark::State& state)
     }
 }
 
+// The same tiles as plain memcpy calls per row segment: how far the
+// drawing call's own work is from the bare copies.
+void BM_TilingRowMemcpy(benchmark::State& state)
+{
+    Buffer tile(256, 256, 1), frame(kFrameWidth, kFrameHeight, 1);
+    FillRandom(tile, 1);
+    const int32 dx = 20, dy = 137;
+    // Through a pointer, so that the compiler calls the C library's memcpy
+    // instead of inlining a string instruction for the short rows.
+    void* (*volatile copy)(void*, const void*, size_t) = std::memcpy;
+    for (auto _ : state) {
+        for (int32 ty = dy - 256; ty < kFrameHeight; ty += 256) {
+            for (int32 tx = dx - 256; tx < kFrameWidth; tx += 256) {
+                const int32 left = std::max(0, tx), right = std::min(kFrameWidth, tx + 256);
+                const int32 top = std::max(0, ty), bottom = std::min(kFrameHeight, ty + 256);
+                for (int32 row = top; row < bottom; row++)
+                    copy(frame.record.bits + static_cast<size_t>(row) * frame.rowBytes + left, tile.record.bits + static_cast<size_t>(row - ty) * tile.rowBytes + (left - tx), right - left);
+            }
+        }
+        benchmark::DoNotOptimize(frame.record.bits);
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_TilingMemcpy(benchmark::State& state)
 {
     Buffer source(kFrameWidth, kFrameHeight, 1), frame(kFrameWidth, kFrameHeight, 1);
@@ -201,6 +225,7 @@ struct Pair {
 
 const Pair kPairs[] = {
     { "tiling, depth 1 vs memcpy of the frame", "tiling/ours", "tiling/memcpy", 1.1 },
+    { "tiling, memcpy per row segment vs memcpy", "tiling/row_memcpy", "tiling/memcpy", 0 },
     { "blend, varying alpha vs pixman OVER", "blend/ours", "blend/pixman", 1.0 },
     { "blend, sprite vs pixman OVER", "blend_sprite/ours", "blend_sprite/pixman", 1.0 },
     { "nearest 2x vs pixman nearest SRC", "nearest2x/ours", "nearest2x/pixman", 1.0 },
@@ -213,6 +238,7 @@ int main(int argc, char** argv)
 {
     benchmark::RegisterBenchmark("tiling/ours", BM_TilingOurs);
     benchmark::RegisterBenchmark("tiling/memcpy", BM_TilingMemcpy);
+    benchmark::RegisterBenchmark("tiling/row_memcpy", BM_TilingRowMemcpy);
     benchmark::RegisterBenchmark("blend/ours", BM_BlendOurs, Alpha::Varying);
     benchmark::RegisterBenchmark("blend/pixman", BM_BlendPixman, Alpha::Varying);
     benchmark::RegisterBenchmark("blend_sprite/ours", BM_BlendOurs, Alpha::Sprite);
@@ -239,7 +265,7 @@ int main(int argc, char** argv)
     for (const Pair& pair : kPairs) {
         const double ours = reporter.Median(pair.ours), anchor = reporter.Median(pair.anchor);
         if (ours > 0 && anchor > 0)
-            std::printf("%-42s ratio %.2f (target <= %.2f)\n", pair.label, ours / anchor, pair.limit);
+            std::printf(pair.limit > 0 ? "%-42s ratio %.2f (target <= %.2f)\n" : "%-42s ratio %.2f\n", pair.label, ours / anchor, pair.limit);
     }
     benchmark::Shutdown();
     return 0;

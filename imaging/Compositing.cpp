@@ -57,9 +57,7 @@ void DrawUnscaled(const Mt_image* src, const Mt_image* dst, int32 x, int32 y, co
             kernels.blendRow32To32(RowAt(src, row - y) + srcOffset, RowAt(dst, row) + dstOffset, count, accumulateAlpha);
         return;
     }
-    const size_t rowBytes = static_cast<size_t>(count) * pixelBytes;
-    for (int32 row = area.top; row < area.bottom; row++)
-        std::memcpy(RowAt(dst, row) + dstOffset, RowAt(src, row - y) + srcOffset, rowBytes);
+    imaging_detail::ActiveCompositingKernels().copyRows(RowAt(src, area.top - y) + srcOffset, src->rowBytes, RowAt(dst, area.top) + dstOffset, dst->rowBytes, static_cast<size_t>(count) * pixelBytes, area.bottom - area.top);
 }
 
 // 16.16 stepping of one axis: source position of destination index i.

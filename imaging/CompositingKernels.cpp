@@ -8,9 +8,16 @@
 #include "imaging/detail/CompositingSimd.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace imaging_detail {
 namespace {
+
+    void CopyRowsPlain(const uint8* src, intptr_t srcRowBytes, uint8* dst, intptr_t dstRowBytes, size_t bytes, int32 rows)
+    {
+        for (int32 row = 0; row < rows; row++, src += srcRowBytes, dst += dstRowBytes)
+            std::memcpy(dst, src, bytes);
+    }
 
     void BlendRow32To32Plain(const uint8* src, uint8* dst, int32 count, bool accumulateAlpha)
     {
@@ -80,6 +87,7 @@ namespace {
 
     const CompositingKernels kPlainKernels = {
         "plain",
+        CopyRowsPlain,
         BlendRow32To32Plain,
         ScaleRow32To32Plain,
         SmoothRow32To32Plain,

@@ -52,6 +52,46 @@ namespace {
         return _mm_cvtsi32_si128(word);
     }
 
+    // Short rows are copied with one pair of possibly overlapping moves of the
+    // largest size that fits, long ones in vector chunks with a last chunk that
+    // ends exactly at the row's end. Nothing outside [dst, dst + bytes) is
+    // written.
+    inline void CopyShort(const uint8* src, uint8* dst, size_t bytes)
+    {
+        if (bytes >= 8) {
+            uint64 head, tail;
+            std::memcpy(&head, src, 8);
+            std::memcpy(&tail, src + bytes - 8, 8);
+            std::memcpy(dst, &head, 8);
+            std::memcpy(dst + bytes - 8, &tail, 8);
+        } else if (bytes >= 4) {
+            uint32 head, tail;
+            std::memcpy(&head, src, 4);
+            std::memcpy(&tail, src + bytes - 4, 4);
+            std::memcpy(dst, &head, 4);
+            std::memcpy(dst + bytes - 4, &tail, 4);
+        } else if (bytes > 0) {
+            dst[0] = src[0];
+            dst[bytes / 2] = src[bytes / 2];
+            dst[bytes - 1] = src[bytes - 1];
+        }
+    }
+
+    void CopyRowsSse2(const uint8* src, intptr_t srcRowBytes, uint8* dst, intptr_t dstRowBytes, size_t bytes, int32 rows)
+    {
+        if (bytes < 16) {
+            for (int32 row = 0; row < rows; row++, src += srcRowBytes, dst += dstRowBytes)
+                CopyShort(src, dst, bytes);
+            return;
+        }
+        for (int32 row = 0; row < rows; row++, src += srcRowBytes, dst += dstRowBytes) {
+            const __m128i last = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + bytes - 16));
+            for (size_t i = 0; i + 16 <= bytes; i += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + bytes - 16), last);
+        }
+    }
+
     void BlendRow32To32Sse2(const uint8* src, uint8* dst, int32 count, bool accumulateAlpha)
     {
         const __m128i zero = _mm_setzero_si128();
@@ -155,6 +195,31 @@ namespace {
         return _mm256_add_epi16(DivideBy255Avx2(_mm256_mullo_epi16(a, weight)), DivideBy255Avx2(_mm256_mullo_epi16(b, inverse)));
     }
 
+    ZEVRIN_AVX2 void CopyRowsAvx2(const uint8* src, intptr_t srcRowBytes, uint8* dst, intptr_t dstRowBytes, size_t bytes, int32 rows)
+    {
+        if (bytes < 32) {
+            CopyRowsSse2(src, srcRowBytes, dst, dstRowBytes, bytes, rows);
+            return;
+        }
+        for (int32 row = 0; row < rows; row++, src += srcRowBytes, dst += dstRowBytes) {
+            const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + bytes - 32));
+            size_t i = 0;
+            for (; i + 128 <= bytes; i += 128) {
+                const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+                const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 32));
+                const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 64));
+                const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + 96));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), a);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 32), b);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 64), c);
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 96), d);
+            }
+            for (; i + 32 <= bytes; i += 32)
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + bytes - 32), last);
+        }
+    }
+
     ZEVRIN_AVX2 void BlendRow32To32Avx2(const uint8* src, uint8* dst, int32 count, bool accumulateAlpha)
     {
         const __m256i zero = _mm256_setzero_si256();
@@ -252,10 +317,10 @@ namespace {
     {
         SimdSets found {};
         int count = 0;
-        found.sets[count++] = { "sse2", BlendRow32To32Sse2, ScaleRow32To32Sse2, SmoothRow32To32Sse2, MixRows32To32Sse2 };
+        found.sets[count++] = { "sse2", CopyRowsSse2, BlendRow32To32Sse2, ScaleRow32To32Sse2, SmoothRow32To32Sse2, MixRows32To32Sse2 };
         __builtin_cpu_init();
         if (__builtin_cpu_supports("avx2"))
-            found.sets[count++] = { "avx2", BlendRow32To32Avx2, ScaleRow32To32Avx2, SmoothRow32To32Avx2, MixRows32To32Avx2 };
+            found.sets[count++] = { "avx2", CopyRowsAvx2, BlendRow32To32Avx2, ScaleRow32To32Avx2, SmoothRow32To32Avx2, MixRows32To32Avx2 };
         found.sets[count] = CompositingKernels {};
         return found;
     }

@@ -10,11 +10,19 @@
 
 #include "platform/kernel/SupportDefs.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace imaging_detail {
 
 struct CompositingKernels {
     // Shown in benchmarks and test names: "plain", "sse2", "avx2".
     const char* name;
+    // Copies the first bytes of each of rows rows from src to dst, the rows
+    // srcRowBytes and dstRowBytes apart (not overlapping). Tiles draw
+    // thousands of short rows per frame, where a call per row costs about
+    // as much as the copy itself, so the row loop is the kernel's.
+    void (*copyRows)(const uint8* src, intptr_t srcRowBytes, uint8* dst, intptr_t dstRowBytes, size_t bytes, int32 rows);
     // 32-bit composite of count source pixels over count destination
     // pixels: colour = T[a][src] + T[255 - a][dst], destination alpha kept,
     // or with accumulateAlpha raised by a and capped at 255.

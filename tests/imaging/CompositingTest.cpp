@@ -16,26 +16,39 @@ namespace {
 
 constexpr unsigned char kSentinel = 0xA5;
 
-// An image inside a larger buffer: kBorder sentinel rows above and below,
-// kBorder sentinel pixels left and right, and two sentinel bytes of row
-// padding, none of which the record covers.
+// What a canvas is for, which decides its layout.
+enum class Use {
+    // kBorder sentinel rows above and below, kBorder sentinel pixels left
+    // and right and two bytes of row padding, none of which the record
+    // covers: writes outside the record show in the sentinels.
+    Destination,
+    // Three bytes of row padding and nothing before the first pixel or
+    // after the last, so that reads past either end fail under ASan; a
+    // quarter each of alpha 0 and 255 at depth 4.
+    Source,
+};
+
 class Canvas {
 public:
     static constexpr int32 kBorder = 2;
 
-    Canvas(int32 width, int32 height, int32 pixelBytes, uint32 seed, int alphaMode = 0)
+    Canvas(int32 width, int32 height, int32 pixelBytes, uint32 seed, Use use = Use::Destination)
         : mPixelBytes(pixelBytes)
-        , mStride((width + 2 * kBorder) * pixelBytes + 2)
-        , mBytes(static_cast<size_t>(height + 2 * kBorder) * mStride, kSentinel)
+        , mStride(use == Use::Source ? width * pixelBytes + 3 : (width + 2 * kBorder) * pixelBytes + 2)
     {
-        mRecord = { mBytes.data() + kBorder * mStride + kBorder * pixelBytes, width, height, pixelBytes, mStride, nullptr };
+        if (use == Use::Source) {
+            mBytes.assign(static_cast<size_t>(height - 1) * mStride + width * pixelBytes, kSentinel);
+            mRecord = { mBytes.data(), width, height, pixelBytes, mStride, nullptr };
+        } else {
+            mBytes.assign(static_cast<size_t>(height + 2 * kBorder) * mStride, kSentinel);
+            mRecord = { mBytes.data() + kBorder * mStride + kBorder * pixelBytes, width, height, pixelBytes, mStride, nullptr };
+        }
         std::mt19937 random(seed);
         for (int32 row = 0; row < height; row++) {
             unsigned char* pixels = Row(row);
             for (int32 i = 0; i < width * pixelBytes; i++)
                 pixels[i] = static_cast<unsigned char>(random());
-            if (pixelBytes == 4 && alphaMode != 0) {
-                // Sources for blending: a quarter each of alpha 0 and 255.
+            if (pixelBytes == 4 && use == Use::Source) {
                 for (int32 column = 0; column < width; column++) {
                     const uint32 pick = random() % 4;
                     if (pick == 0)
@@ -239,7 +252,7 @@ TEST(DrawImage, MatchesReferenceAtEveryWidthAndPlacement)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int32 srcWidth = 1; srcWidth <= 33; srcWidth++) {
-            Canvas source(srcWidth, kSrcHeight, c.depth, seed++, 1);
+            Canvas source(srcWidth, kSrcHeight, c.depth, seed++, Use::Source);
             const int32 width = std::max(1, srcWidth * c.widthSixteenths / 16);
             const int32 height = std::max(1, kSrcHeight * c.heightSixteenths / 16);
             const int32 placements[][2] = {
@@ -286,7 +299,7 @@ TEST(DrawImage, LargeImagesMatchReference)
     uint32 seed = 777;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Canvas source(c.srcWidth, c.srcHeight, 4, seed++, 1);
+        Canvas source(c.srcWidth, c.srcHeight, 4, seed++, Use::Source);
         ExpectSameAsReference(source, 297, 12, c.call, seed++);
     }
 }
@@ -431,7 +444,7 @@ TEST(DrawImage, SmoothEnlargementHasKeyAndRepeatRows)
 
 TEST(DrawImage, SmoothNarrowingIsNearest)
 {
-    Canvas source(9, 6, 4, 5, 1);
+    Canvas source(9, 6, 4, 5, Use::Source);
     Canvas smooth(12, 10, 4, 6), nearest(12, 10, 4, 6);
     Mr_DrawImage(source.Record(), smooth.Record(), -1, 1, 5, 14, false, false, true);
     Mr_DrawImage(source.Record(), nearest.Record(), -1, 1, 5, 14, false, false, false);
@@ -493,7 +506,7 @@ TEST(DrawImage, ExtremePositionsAndSizesStayInside)
         { INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, false, false, false },
         { 20, 8, 7, 5, true, true, false },
     };
-    Canvas source(7, 5, 4, 91, 1);
+    Canvas source(7, 5, 4, 91, Use::Source);
     uint32 seed = 4000;
     for (const DrawCall& call : calls)
         ExpectSameAsReference(source, 21, 9, call, seed++);
@@ -553,6 +566,12 @@ TEST(CompositingKernels, VectorisedKernelsMatchPlainOnes)
                 ASSERT_TRUE(expected == actual) << "blend, accumulate " << accumulate;
             }
             std::vector<unsigned char> expected = dst, actual = dst;
+            // Two rows of copied bytes, the second starting one byte after
+            // the first row's end: the gap byte must stay.
+            const size_t copied = (dst.size() - 1) / 2;
+            plain.copyRows(src.data(), 3, expected.data(), static_cast<intptr_t>(copied) + 1, copied, 2);
+            set->copyRows(src.data(), 3, actual.data(), static_cast<intptr_t>(copied) + 1, copied, 2);
+            ASSERT_TRUE(expected == actual) << "copy of " << copied << " bytes";
             plain.scaleRow32To32(src.data(), expected.data(), offsets.data(), count);
             set->scaleRow32To32(src.data(), actual.data(), offsets.data(), count);
             ASSERT_TRUE(expected == actual) << "nearest";
