@@ -12,6 +12,7 @@
 #include "imaging/MPalette.h"
 #include "imaging/Reduce.h"
 #include "imaging/detail/InverseMap.h"
+#include "imaging/detail/Reduce.h"
 
 #include <benchmark/benchmark.h>
 #include <libimagequant.h>
@@ -157,6 +158,18 @@ void ReduceDithered()
     Mr_Reduce32To8(true, picture.source.GetImage(), picture.reduced.GetImage(), SystemPalette());
 }
 
+void ReduceDitheredSse2()
+{
+    Photograph& picture = Picture();
+    Mi_Reduce32To8(true, picture.source.GetImage(), picture.reduced.GetImage(), SystemPalette(), Kernel::Sse2);
+}
+
+void ReduceDitheredPortable()
+{
+    Photograph& picture = Picture();
+    Mi_Reduce32To8(true, picture.source.GetImage(), picture.reduced.GetImage(), SystemPalette(), Kernel::Portable);
+}
+
 void LookupPlain()
 {
     Photograph& picture = Picture();
@@ -213,6 +226,8 @@ int main(int argc, char** argv)
     bool haveQuantizer = LibImageQuant().result != nullptr;
 
     Register("Reduce32To8/dither", ReduceDithered);
+    Register("Reduce32To8/dither_sse2", ReduceDitheredSse2);
+    Register("Reduce32To8/dither_plain_code", ReduceDitheredPortable);
     Register("PlainLookupLoop", LookupPlain);
     if (haveQuantizer)
         Register("libimagequant/remap_dither", [] { LibImageQuant().Remap(); });
@@ -225,9 +240,11 @@ int main(int argc, char** argv)
 
     // Interleaved rounds: each candidate once per round, medians compared.
     constexpr int kRounds = 15;
-    std::vector<double> reduce, lookup, quantize, map, mapPlain;
+    std::vector<double> reduce, reduceSse2, reducePortable, lookup, quantize, map, mapPlain;
     for (int round = 0; round < kRounds; ++round) {
         reduce.push_back(Seconds(ReduceDithered, 3));
+        reduceSse2.push_back(Seconds(ReduceDitheredSse2, 3));
+        reducePortable.push_back(Seconds(ReduceDitheredPortable, 1));
         lookup.push_back(Seconds(LookupPlain, 3));
         if (haveQuantizer)
             quantize.push_back(Seconds([] { LibImageQuant().Remap(); }, 1));
@@ -240,6 +257,8 @@ int main(int argc, char** argv)
     std::printf("  Mr_Reduce32To8 dithered       %8.3f ms\n", reduceTime * 1e3);
     std::printf("  plain inverse-map lookup loop %8.3f ms\n", lookupTime * 1e3);
     std::printf("  ratio reduce / lookup          %7.2f x (at most 5 wanted)\n", reduceTime / lookupTime);
+    std::printf("  SSE2 kernel / lookup           %7.2f x\n", Median(reduceSse2) / lookupTime);
+    std::printf("  plain code / lookup            %7.2f x\n", Median(reducePortable) / lookupTime);
     if (haveQuantizer) {
         double quantizeTime = Median(quantize);
         std::printf("  libimagequant dithered remap  %8.3f ms\n", quantizeTime * 1e3);

@@ -42,24 +42,24 @@ const unsigned char* Mi_DitherTable()
     return sDitherTable;
 }
 
-void Mi_Reduce32To16(bool dither, Mt_image* src, Mt_image* dst, ReduceKernel kernel)
+void Mi_Reduce32To16(bool dither, Mt_image* src, Mt_image* dst, Kernel kernel)
 {
     if (!Describes(src, 4) || !Describes(dst, 2) || !SameSize(src, dst))
         return;
     const unsigned char* table = dither ? Mi_DitherTable() : nullptr;
-    if (kernel == ReduceKernel::Best)
+    if (Mi_ResolveKernel(kernel) != Kernel::Portable)
         ReduceTo16Fast(*src, *dst, table);
     else
         ReduceTo16Portable(*src, *dst, table);
 }
 
-void Mi_Reduce32To8(bool dither, Mt_image* src, Mt_image* dst, Mt_palette* palette, ReduceKernel kernel)
+void Mi_Reduce32To8(bool dither, Mt_image* src, Mt_image* dst, Mt_palette* palette, Kernel kernel)
 {
     if (!Describes(src, 4) || !Describes(dst, 1) || !SameSize(src, dst) || palette == nullptr
         || palette->inverseMap == nullptr)
         return;
     if (!dither) {
-        if (kernel == ReduceKernel::Best)
+        if (Mi_ResolveKernel(kernel) != Kernel::Portable)
             ReduceTo8Fast(*src, *dst, palette->inverseMap);
         else
             ReduceTo8Portable(*src, *dst, palette->inverseMap);
@@ -79,18 +79,19 @@ void Mi_Reduce32To8(bool dither, Mt_image* src, Mt_image* dst, Mt_palette* palet
         colors.blue[i] = int32(word & 0xff);
     }
     const unsigned char* table = Mi_DitherTable();
-    if (kernel == ReduceKernel::Best)
-        ReduceTo8DitherFast(*src, *dst, palette->inverseMap, colors, table);
+    kernel = Mi_ResolveKernel(kernel);
+    if (kernel != Kernel::Portable)
+        ReduceTo8DitherFast(*src, *dst, palette->inverseMap, colors, table, kernel);
     else
         ReduceTo8DitherPortable(*src, *dst, palette->inverseMap, colors, table);
 }
 
 void Mr_Reduce32To16(bool dither, Mt_image* src, Mt_image* dst)
 {
-    Mi_Reduce32To16(dither, src, dst, ReduceKernel::Best);
+    Mi_Reduce32To16(dither, src, dst, Kernel::Best);
 }
 
 void Mr_Reduce32To8(bool dither, Mt_image* src, Mt_image* dst, Mt_palette* palette)
 {
-    Mi_Reduce32To8(dither, src, dst, palette, ReduceKernel::Best);
+    Mi_Reduce32To8(dither, src, dst, palette, Kernel::Best);
 }

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <new>
 
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
 #include <immintrin.h>
 #define ZEVRIN_X86 1
 #endif
@@ -145,31 +145,25 @@ __attribute__((target("avx2"))) void BuildRowsAvx2(const KeyTables& tables, unsi
 
 } // namespace
 
-bool Mi_BuildInverseMapPortable(const uint32* colors, unsigned char* map)
+bool Mi_BuildInverseMap(const uint32* colors, unsigned char* map, Kernel kernel)
 {
     KeyTables* tables = new (std::nothrow) KeyTables;
     if (tables == nullptr)
         return false;
     FillKeyTables(colors, *tables);
-    BuildRowsPortable(*tables, map);
-    delete tables;
-    return true;
-}
-
-bool Mi_BuildInverseMap(const uint32* colors, unsigned char* map)
-{
-    KeyTables* tables = new (std::nothrow) KeyTables;
-    if (tables == nullptr)
-        return false;
-    FillKeyTables(colors, *tables);
+    switch (Mi_ResolveKernel(kernel)) {
 #ifdef ZEVRIN_X86
-    if (__builtin_cpu_supports("avx2"))
+    case Kernel::Avx2:
         BuildRowsAvx2(*tables, map);
-    else
+        break;
+    case Kernel::Sse2:
         BuildRowsSse2(*tables, map);
-#else
-    BuildRowsPortable(*tables, map);
+        break;
 #endif
+    default:
+        BuildRowsPortable(*tables, map);
+        break;
+    }
     delete tables;
     return true;
 }

@@ -8,12 +8,9 @@
 
 #pragma once
 
+#include "imaging/detail/Kernel.h"
 #include "platform/kernel/SupportDefs.h"
 
 // colors: 256 colour words (0xAARRGGBB); map: 32768 bytes. False, with
 // the map untouched, when the work tables could not be allocated.
-bool Mi_BuildInverseMap(const uint32* colors, unsigned char* map);
-
-// The same map by the portable kernel, whatever the processor offers; for
-// tests that compare the kernels.
-bool Mi_BuildInverseMapPortable(const uint32* colors, unsigned char* map);
+bool Mi_BuildInverseMap(const uint32* colors, unsigned char* map, Kernel kernel = Kernel::Best);

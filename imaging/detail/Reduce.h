@@ -5,6 +5,7 @@
 
 #include "imaging/ImageRecord.h"
 #include "imaging/MPalette.h"
+#include "imaging/detail/Kernel.h"
 
 // Entries in the dither table; each is 0-7.
 inline constexpr int32 kDitherTableSize = 370;
@@ -13,14 +14,6 @@ inline constexpr int32 kDitherTableSize = 370;
 // others wait for it) and never changed afterwards.
 const unsigned char* Mi_DitherTable();
 
-// Which kernels the reductions use.
-enum class ReduceKernel {
-    // Plain code, one pixel after another.
-    Portable,
-    // The fastest the processor offers.
-    Best,
-};
-
 // Mr_Reduce32To8 with a chosen kernel, for tests.
-void Mi_Reduce32To8(bool dither, Mt_image* src, Mt_image* dst, Mt_palette* palette, ReduceKernel kernel);
-void Mi_Reduce32To16(bool dither, Mt_image* src, Mt_image* dst, ReduceKernel kernel);
+void Mi_Reduce32To8(bool dither, Mt_image* src, Mt_image* dst, Mt_palette* palette, Kernel kernel);
+void Mi_Reduce32To16(bool dither, Mt_image* src, Mt_image* dst, Kernel kernel);

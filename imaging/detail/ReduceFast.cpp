@@ -137,13 +137,14 @@ void ReduceTo8Fast(const Mt_image& src, const Mt_image& dst, const unsigned char
 
 namespace {
 
-// Error diffusion on sixteen rows at once.
+// Error diffusion on a band of rows at once: sixteen with AVX2, eight with
+// SSE2.
 //
 // Pixel x of row y takes errors from pixels x - 1, x and x + 1 of row y - 1
 // and from pixel x - 1 of its own row. So when row k of a band of sixteen
 // rows is at column t - 2k at step t, everything a pixel needs was done in
-// earlier steps, and one step does one pixel of each row: sixteen 16-bit
-// lanes, lane k for row k. The values fit 16 bits: a limited value is
+// earlier steps, and one step does one pixel of each row: one 16-bit lane
+// per row, lane k for row k. The values fit 16 bits: a limited value is
 // 0-255, an error -255-255, and a pixel's unlimited value stays within
 // 255 + 4 * 112.
 //
@@ -158,16 +159,102 @@ namespace {
 //
 // One table lookup per pixel gives both the index and its colour: for
 // every 15-bit code, index << 24 | red << 16 | green << 8 | blue.
-constexpr int32_t kLanes = 16;
+constexpr int32_t kMaxLanes = 16;
 
 struct Band {
     // Sums due from the band above, per column (lane 0), and those for the
-    // band below, per channel; each width + 2 * kLanes + 1 long.
+    // band below, per channel; each width + 2 * lanes + 1 long.
     int16_t* above[3];
     int16_t* below[3];
-    // The index of lane k at step t is out[t * kLanes + k].
+    // The index of lane k at step t is out[t * lanes + k].
     uint16_t* out;
 };
+
+// SSE2 has no unsigned 32-bit pack; the values here are 0-255, so the
+// signed one does.
+inline __m128i Channel16(__m128i low, __m128i high, int shift)
+{
+    __m128i mask = _mm_set1_epi32(0xff);
+    return _mm_packs_epi32(_mm_and_si128(_mm_srli_epi32(low, shift), mask),
+        _mm_and_si128(_mm_srli_epi32(high, shift), mask));
+}
+
+inline __m128i LaneUp(__m128i value, int16_t first)
+{
+    return _mm_or_si128(_mm_slli_si128(value, 2), _mm_cvtsi32_si128(uint16_t(first)));
+}
+
+// One band of up to eight rows with SSE2. SSE2 has no gathers: each lane's
+// pixel and table entry are loaded on their own.
+void DiffuseBandSse2(const Mt_image& src, int32_t y0, int32_t rows, const uint32_t* entries, Band& band)
+{
+    constexpr int32_t kLanes = 8;
+    const int32_t width = src.width;
+    const uint8_t* rowStart[kLanes];
+    for (int32_t k = 0; k < kLanes; ++k)
+        rowStart[k] = SourceRow(src, y0 + (k < rows ? k : rows - 1));
+    __m128i columns = _mm_setr_epi16(0, -2, -4, -6, -8, -10, -12, -14);
+    const __m128i rowsValid
+        = _mm_cmpgt_epi16(_mm_set1_epi16(int16_t(rows)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lastInterior = _mm_set1_epi16(int16_t(width - 1));
+    const __m128i limit = _mm_set1_epi16(255);
+    const __m128i top5 = _mm_set1_epi16(0xf8);
+
+    __m128i right[3] = { zero, zero, zero };
+    __m128i due1[3] = { zero, zero, zero };
+    __m128i due2[3] = { zero, zero, zero };
+    __m128i due3[3] = { zero, zero, zero };
+
+    const int32_t steps = width + 2 * kLanes;
+    for (int32_t t = 0; t < steps; ++t) {
+        uint32_t pixel[kLanes];
+        for (int32_t k = 0; k < kLanes; ++k) {
+            int32_t x = t - 2 * k;
+            x = x < 0 ? 0 : (x > width - 1 ? width - 1 : x);
+            pixel[k] = LoadWord(rowStart[k] + 4 * x);
+        }
+        __m128i lowPixels = _mm_setr_epi32(int(pixel[0]), int(pixel[1]), int(pixel[2]), int(pixel[3]));
+        __m128i highPixels = _mm_setr_epi32(int(pixel[4]), int(pixel[5]), int(pixel[6]), int(pixel[7]));
+        __m128i active = _mm_and_si128(
+            rowsValid, _mm_and_si128(_mm_cmpgt_epi16(columns, zero), _mm_cmpgt_epi16(lastInterior, columns)));
+
+        __m128i value[3];
+        for (int c = 0; c < 3; ++c) {
+            int16_t fromAbove = band.above[c][t];
+            band.below[c][t] = int16_t(_mm_extract_epi16(due1[c], 7));
+            __m128i source = Channel16(lowPixels, highPixels, 16 - 8 * c);
+            __m128i sum = _mm_add_epi16(_mm_add_epi16(source, right[c]), LaneUp(due1[c], fromAbove));
+            value[c] = _mm_min_epi16(_mm_max_epi16(sum, zero), limit);
+        }
+        __m128i codes = _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(value[0], top5), 7),
+                                         _mm_slli_epi16(_mm_and_si128(value[1], top5), 2)),
+            _mm_srli_epi16(value[2], 3));
+        uint32_t entry[kLanes];
+        entry[0] = entries[_mm_extract_epi16(codes, 0)];
+        entry[1] = entries[_mm_extract_epi16(codes, 1)];
+        entry[2] = entries[_mm_extract_epi16(codes, 2)];
+        entry[3] = entries[_mm_extract_epi16(codes, 3)];
+        entry[4] = entries[_mm_extract_epi16(codes, 4)];
+        entry[5] = entries[_mm_extract_epi16(codes, 5)];
+        entry[6] = entries[_mm_extract_epi16(codes, 6)];
+        entry[7] = entries[_mm_extract_epi16(codes, 7)];
+        __m128i lowEntries = _mm_setr_epi32(int(entry[0]), int(entry[1]), int(entry[2]), int(entry[3]));
+        __m128i highEntries = _mm_setr_epi32(int(entry[4]), int(entry[5]), int(entry[6]), int(entry[7]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(band.out + size_t(t) * kLanes),
+            _mm_packs_epi32(_mm_srli_epi32(lowEntries, 24), _mm_srli_epi32(highEntries, 24)));
+
+        for (int c = 0; c < 3; ++c) {
+            __m128i color = Channel16(lowEntries, highEntries, 16 - 8 * c);
+            __m128i error = _mm_and_si128(_mm_sub_epi16(value[c], color), active);
+            right[c] = _mm_srai_epi16(_mm_mullo_epi16(error, _mm_set1_epi16(7)), 4);
+            due1[c] = _mm_add_epi16(due2[c], _mm_srai_epi16(_mm_mullo_epi16(error, _mm_set1_epi16(3)), 4));
+            due2[c] = _mm_add_epi16(due3[c], _mm_srai_epi16(_mm_mullo_epi16(error, _mm_set1_epi16(5)), 4));
+            due3[c] = _mm_srai_epi16(error, 4);
+        }
+        columns = _mm_add_epi16(columns, _mm_set1_epi16(1));
+    }
+}
 
 __attribute__((target("avx2"))) inline __m256i Channel16(__m256i low, __m256i high, int shift)
 {
@@ -184,9 +271,11 @@ __attribute__((target("avx2"))) inline __m256i LaneUp(__m256i value, int16_t fir
     return _mm256_or_si256(shifted, _mm256_castsi128_si256(_mm_cvtsi32_si128(uint16_t(first))));
 }
 
-__attribute__((target("avx2"))) void DiffuseBand(const Mt_image& src, int32_t y0, int32_t rows,
+// One band of up to sixteen rows with AVX2.
+__attribute__((target("avx2"))) void DiffuseBandAvx2(const Mt_image& src, int32_t y0, int32_t rows,
     const uint32_t* entries, Band& band)
 {
+    constexpr int32_t kLanes = 16;
     const int32_t width = src.width;
     const uint8_t* base = SourceRow(src, y0);
     // Gathers load lanes 0-3 and 8-11 into one register and 4-7 and 12-15
@@ -270,15 +359,16 @@ __attribute__((target("avx2"))) void DiffuseBand(const Mt_image& src, int32_t y0
     }
 }
 
-bool DitherBandsAvx2(const Mt_image& src, const Mt_image& dst, const unsigned char* inverseMap,
-    const DitherPalette& colors)
+bool DitherBands(const Mt_image& src, const Mt_image& dst, const unsigned char* inverseMap,
+    const DitherPalette& colors, Kernel kernel)
 {
     const int32_t width = src.width;
     const int32_t height = src.height;
-    const size_t length = size_t(width) + 2 * kLanes + 1;
+    const int32_t kLanes = kernel == Kernel::Avx2 ? 16 : 8;
+    const size_t length = size_t(width) + 2 * kMaxLanes + 1;
     std::unique_ptr<uint32_t[]> entries(new (std::nothrow) uint32_t[32768]);
     std::unique_ptr<int16_t[]> sums(new (std::nothrow) int16_t[length * 6]);
-    std::unique_ptr<uint16_t[]> out(new (std::nothrow) uint16_t[length * kLanes]);
+    std::unique_ptr<uint16_t[]> out(new (std::nothrow) uint16_t[length * kMaxLanes]);
     if (entries == nullptr || sums == nullptr || out == nullptr)
         return false;
     for (int32_t code = 0; code < 32768; ++code) {
@@ -296,7 +386,10 @@ bool DitherBandsAvx2(const Mt_image& src, const Mt_image& dst, const unsigned ch
     // Rows 0 to height - 2 are diffused; the last row is all border.
     for (int32_t y0 = 0; y0 < height - 1; y0 += kLanes) {
         int32_t rows = std::min(kLanes, height - 1 - y0);
-        DiffuseBand(src, y0, rows, entries.get(), band);
+        if (kernel == Kernel::Avx2)
+            DiffuseBandAvx2(src, y0, rows, entries.get(), band);
+        else
+            DiffuseBandSse2(src, y0, rows, entries.get(), band);
         for (int32_t k = 0; k < rows; ++k) {
             uint8_t* row = DestinationRow(dst, y0 + k);
             const uint16_t* lane = band.out + size_t(2 * k) * kLanes + size_t(k);
@@ -318,17 +411,16 @@ bool DitherBandsAvx2(const Mt_image& src, const Mt_image& dst, const unsigned ch
 #endif
 
 void ReduceTo8DitherFast(const Mt_image& src, const Mt_image& dst, const unsigned char* inverseMap,
-    const DitherPalette& colors, const unsigned char* ditherTable)
+    const DitherPalette& colors, const unsigned char* ditherTable, Kernel kernel)
 {
     const int32_t width = src.width;
     const int32_t height = src.height;
 #ifdef ZEVRIN_X86_64
-    // The band kernel needs an interior, 16-bit columns and 32-bit gather
-    // offsets; other images, and processors without AVX2, take the plain
-    // kernel.
+    // The band kernels need an interior, columns that fit 16 bits and
+    // 32-bit gather offsets; other images take the plain kernel.
     bool banded = width >= 3 && height >= 2 && width <= 30000
-        && int64_t(src.rowBytes) * (kLanes - 1) + int64_t(width) * 4 < INT32_MAX && __builtin_cpu_supports("avx2");
-    if (banded && DitherBandsAvx2(src, dst, inverseMap, colors)) {
+        && int64_t(src.rowBytes) * (kMaxLanes - 1) + int64_t(width) * 4 < INT32_MAX;
+    if (banded && DitherBands(src, dst, inverseMap, colors, kernel)) {
         // The border: the first and last pixel of each diffused row, then
         // the whole last row, each with its own dither offset.
         int32_t position = 0;
@@ -345,6 +437,8 @@ void ReduceTo8DitherFast(const Mt_image& src, const Mt_image& dst, const unsigne
         }
         return;
     }
+#else
+    (void)kernel;
 #endif
     ReduceTo8DitherPortable(src, dst, inverseMap, colors, ditherTable);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "imaging/ImageRecord.h"
+#include "imaging/detail/Kernel.h"
 
 #include <cstdint>
 
@@ -40,5 +41,6 @@ void ReduceTo8Fast(const Mt_image& src, const Mt_image& dst, const unsigned char
 
 void ReduceTo8DitherPortable(const Mt_image& src, const Mt_image& dst, const unsigned char* inverseMap,
     const DitherPalette& colors, const unsigned char* ditherTable);
+// kernel is Sse2 or Avx2.
 void ReduceTo8DitherFast(const Mt_image& src, const Mt_image& dst, const unsigned char* inverseMap,
-    const DitherPalette& colors, const unsigned char* ditherTable);
+    const DitherPalette& colors, const unsigned char* ditherTable, Kernel kernel);

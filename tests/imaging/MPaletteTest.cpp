@@ -121,13 +121,14 @@ TEST(MPalette, InverseMapPicksNearestIndexWithLowestIndexOnTies)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<uint8> expected = ReferenceInverseMap(c.colors.data());
-        std::vector<uint8> fast(32768, 0xee);
-        std::vector<uint8> portable(32768, 0xee);
-        ASSERT_TRUE(Mi_BuildInverseMap(c.colors.data(), fast.data()));
-        ASSERT_TRUE(Mi_BuildInverseMapPortable(c.colors.data(), portable.data()));
-        for (size_t code = 0; code < 32768; ++code) {
-            ASSERT_EQ(fast[code], expected[code]) << "code " << code;
-            ASSERT_EQ(portable[code], expected[code]) << "code " << code;
+        for (Kernel kernel : { Kernel::Portable, Kernel::Sse2, Kernel::Avx2 }) {
+            if (!Mi_KernelSupported(kernel))
+                continue;
+            SCOPED_TRACE(testing::Message() << "kernel " << int(kernel));
+            std::vector<uint8> map(32768, 0xee);
+            ASSERT_TRUE(Mi_BuildInverseMap(c.colors.data(), map.data(), kernel));
+            for (size_t code = 0; code < 32768; ++code)
+                ASSERT_EQ(map[code], expected[code]) << "code " << code;
         }
     }
 }

@@ -227,6 +227,17 @@ double BlurredError(const Mt_image& src, const Mt_image& dst, const Mt_palette& 
     return sum / double(count);
 }
 
+// Every kernel this processor runs.
+std::vector<Kernel> Kernels()
+{
+    std::vector<Kernel> kernels;
+    for (Kernel kernel : { Kernel::Portable, Kernel::Sse2, Kernel::Avx2 }) {
+        if (Mi_KernelSupported(kernel))
+            kernels.push_back(kernel);
+    }
+    return kernels;
+}
+
 } // namespace
 
 TEST(Reduce, DitherTableHoldsThreeBitValues)
@@ -253,7 +264,7 @@ TEST(Reduce, To16MatchesTheDescriptionAtEveryWidth)
                 FencedImage src(width, height, 4);
                 FillRandom(src, random);
                 std::vector<uint8> expected = Reference16(dither, src);
-                for (ReduceKernel kernel : { ReduceKernel::Portable, ReduceKernel::Best }) {
+                for (Kernel kernel : Kernels()) {
                     FencedImage dst(width, height, 2);
                     Mi_Reduce32To16(dither, &src.record, &dst.record, kernel);
                     ASSERT_EQ(dst.Pixels(), expected) << "kernel " << int(kernel);
@@ -315,7 +326,7 @@ TEST(Reduce, To8MatchesTheDescriptionAtEveryWidth)
                     FencedImage src(width, height, 4);
                     FillRandom(src, random);
                     std::vector<uint8> expected = Reference8(dither, src, *palette);
-                    for (ReduceKernel kernel : { ReduceKernel::Portable, ReduceKernel::Best }) {
+                    for (Kernel kernel : Kernels()) {
                         FencedImage dst(width, height, 1);
                         Mi_Reduce32To8(dither, &src.record, &dst.record, palette, kernel);
                         ASSERT_EQ(dst.Pixels(), expected) << "kernel " << int(kernel);
@@ -347,7 +358,7 @@ TEST(Reduce, To8KernelsAgreeOnLargeImages)
         else
             FillRandom(src, random);
         std::vector<uint8> expected = Reference8(true, src, *system->GetPalette());
-        for (ReduceKernel kernel : { ReduceKernel::Portable, ReduceKernel::Best }) {
+        for (Kernel kernel : Kernels()) {
             FencedImage dst(c.width, c.height, 1);
             Mi_Reduce32To8(true, &src.record, &dst.record, system->GetPalette(), kernel);
             std::vector<uint8> pixels = dst.Pixels();
