@@ -24,6 +24,7 @@
 #include "platform/interface/Rect.h"
 #include "platform/kernel/SupportDefs.h"
 
+class BButton;
 class BMessage;
 class BView;
 
@@ -75,6 +76,9 @@ public:
     // The view under a point in window coordinates, or null.
     BView* FindView(BPoint point) const;
     BView* CurrentFocus() const;
+    // The button that Enter presses whichever view has the focus, or null.
+    void SetDefaultButton(BButton* button);
+    BButton* DefaultButton() const;
 
     // Key presses with the command key (Control on this desktop) and the
     // key's character (lower case for letters) send a copy of the message
