@@ -3,3 +3,4 @@
 #pragma once
 
 #include "framework/TAnimatedView.h"
+#include "framework/TPreferences.h"
