@@ -50,13 +50,8 @@ const uint32 gGenericPal[256] = {
 };
 // clang-format on
 
-MPalette MPalette::gSysPalette;
-bool MPalette::gSysPaletteReady = false;
-
-MPalette::MPalette()
-    : mPalette { 0, nullptr, nullptr }
-{
-}
+constinit MPalette MPalette::gSysPalette;
+constinit bool MPalette::gSysPaletteReady = false;
 
 MPalette::~MPalette()
 {

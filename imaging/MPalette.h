@@ -34,7 +34,12 @@ public:
     static constexpr int32 kColorCount = 256;
     static constexpr int32 kInverseMapSize = 32768;
 
-    MPalette();
+    // Constant: the shared system palette is empty before any code runs,
+    // whatever order the program's static objects are made in.
+    constexpr MPalette()
+        : mPalette { 0, nullptr, nullptr }
+    {
+    }
     ~MPalette();
 
     MPalette(const MPalette&) = delete;

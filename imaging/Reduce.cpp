@@ -46,7 +46,11 @@ void Mi_Reduce32To16(bool dither, Mt_image* src, Mt_image* dst, Kernel kernel)
 {
     if (!Describes(src, 4) || !Describes(dst, 2) || !SameSize(src, dst))
         return;
-    const unsigned char* table = dither ? Mi_DitherTable() : nullptr;
+    // The table is made at the first reduction, dithered or not, so the
+    // random generator is drawn from at the same moment either way.
+    const unsigned char* table = Mi_DitherTable();
+    if (!dither)
+        table = nullptr;
     if (Mi_ResolveKernel(kernel) != Kernel::Portable)
         ReduceTo16Fast(*src, *dst, table);
     else
@@ -58,6 +62,8 @@ void Mi_Reduce32To8(bool dither, Mt_image* src, Mt_image* dst, Mt_palette* palet
     if (!Describes(src, 4) || !Describes(dst, 1) || !SameSize(src, dst) || palette == nullptr
         || palette->inverseMap == nullptr)
         return;
+    // Made at the first reduction, dithered or not, as for 16 bits.
+    const unsigned char* table = Mi_DitherTable();
     if (!dither) {
         if (Mi_ResolveKernel(kernel) != Kernel::Portable)
             ReduceTo8Fast(*src, *dst, palette->inverseMap);
@@ -78,7 +84,6 @@ void Mi_Reduce32To8(bool dither, Mt_image* src, Mt_image* dst, Mt_palette* palet
         colors.green[i] = int32(word >> 8 & 0xff);
         colors.blue[i] = int32(word & 0xff);
     }
-    const unsigned char* table = Mi_DitherTable();
     kernel = Mi_ResolveKernel(kernel);
     if (kernel != Kernel::Portable)
         ReduceTo8DitherFast(*src, *dst, palette->inverseMap, colors, table, kernel);
