@@ -37,18 +37,16 @@ public:
 
     status_t Post(BMessage* message, BHandler* target, bool urgent)
     {
-        bool wake;
-        {
-            std::lock_guard lock(mMutex);
-            if (mClosed)
-                return B_NOT_ALLOWED;
-            if (urgent)
-                mEntries.push_front({ message, target });
-            else
-                mEntries.push_back({ message, target });
-            wake = mLoopWaiting;
-        }
-        if (wake)
+        // The wake-up is sent with the mutex held: once it is released the
+        // loop may handle the message, quit and destroy this queue.
+        std::lock_guard lock(mMutex);
+        if (mClosed)
+            return B_NOT_ALLOWED;
+        if (urgent)
+            mEntries.push_front({ message, target });
+        else
+            mEntries.push_back({ message, target });
+        if (mLoopWaiting)
             mChanged.notify_one();
         return B_OK;
     }
@@ -73,10 +71,8 @@ public:
     // Another thread wants the loop to quit: the loop's thread calls Quit.
     void AskQuit()
     {
-        {
-            std::lock_guard lock(mMutex);
-            mQuitAsked.store(true);
-        }
+        std::lock_guard lock(mMutex);
+        mQuitAsked.store(true);
         mChanged.notify_one();
     }
 

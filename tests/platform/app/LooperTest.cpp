@@ -286,7 +286,8 @@ TEST(BHandler, HandlersReceiveTheirMessagesAndPassOnTheRest)
     EXPECT_EQ(a.Looper(), nullptr);
     EXPECT_FALSE(a.LockLooper());
     EXPECT_EQ(a.LockLooperWithTimeout(1000), B_BAD_VALUE);
-    EXPECT_EQ(looper->PostMessage(new BMessage(1), &a), B_MISMATCHED_VALUES);
+    BMessage early(1);
+    EXPECT_EQ(looper->PostMessage(&early, &a), B_MISMATCHED_VALUES);
 
     looper->Lock();
     looper->AddHandler(&a);
