@@ -2,6 +2,8 @@
 
 #include "imaging/MPalette.h"
 #include "platform/interface/Bitmap.h"
+#include "platform/interface/InterfaceDefs.h"
+#include "platform/interface/View.h"
 
 #include <gtest/gtest.h>
 
@@ -404,4 +406,55 @@ TEST(MImage, LockTakesTheBitmapLock)
     EXPECT_TRUE(image.GetBitmap()->IsLocked());
     image.GetBitmap()->Unlock();
     EXPECT_FALSE(image.GetBitmap()->IsLocked());
+}
+
+TEST(MImage, ViewImagesCarryOneViewOverTheBitmap)
+{
+    MImage image;
+    ASSERT_TRUE(image.InitializeWithView(6, 4, 4));
+    BBitmap* bitmap = image.GetBitmap();
+    BView* view = image.GetView();
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(bitmap->CountChildren(), 1);
+    EXPECT_EQ(bitmap->ChildAt(0), view);
+    EXPECT_EQ(view->Bounds(), bitmap->Bounds());
+    EXPECT_EQ(view->ResizingMode(), uint32(B_FOLLOW_ALL_SIDES));
+    EXPECT_EQ(view->Flags(), 0u);
+    EXPECT_EQ(image.GetRowBytes(), bitmap->BytesPerRow());
+    ExpectRowTable(*image.GetImage());
+
+    // The same shape keeps the storage kind either way.
+    EXPECT_TRUE(image.Initialize(6, 4, 4));
+    EXPECT_EQ(image.GetView(), view);
+    MImage plain;
+    ASSERT_TRUE(plain.Initialize(6, 4, 4));
+    EXPECT_TRUE(plain.InitializeWithView(6, 4, 4));
+    EXPECT_EQ(plain.GetView(), nullptr);
+
+    // Lock and Unlock pair up on the bitmap's lock; Sync flushes only.
+    image.Lock();
+    image.Lock();
+    EXPECT_TRUE(bitmap->IsLocked());
+    image.Sync();
+    image.Unlock();
+    EXPECT_TRUE(bitmap->IsLocked());
+    image.Unlock();
+    EXPECT_FALSE(bitmap->IsLocked());
+    MImage raw;
+    ASSERT_TRUE(raw.InitRaw(2, 2, 4));
+    raw.Lock();
+    raw.Sync();
+    raw.Unlock();
+
+    // The view goes with a detached bitmap.
+    BBitmap* detached = image.DetatchBitmap();
+    EXPECT_EQ(detached, bitmap);
+    EXPECT_EQ(image.GetView(), nullptr);
+    EXPECT_EQ(detached->ChildAt(0), view);
+    delete detached;
+
+    EXPECT_FALSE(image.InitializeWithView(0, 4, 4));
+    EXPECT_FALSE(image.InitializeWithView(4, 4, 3));
+    EXPECT_FALSE(image.IsValid());
 }
