@@ -49,7 +49,12 @@ int32 TAnimatedView::ViewAnimation(void* data)
     float rate = static_cast<float>(view->frameRate.load());
     for (;;) {
         // Failing to take the semaphore at once means the stop has begun
-        // (or the semaphore is gone): no frame starts after that.
+        // (or the semaphore is gone): no frame starts after that. The state
+        // is looked at first because a hook slower than the frame period
+        // leaves no pause in which the stopping thread's wait is sure to
+        // win the semaphore.
+        if (view->mState.load() != Animation::Running)
+            return 0;
         if (acquire_sem_etc(view->quitSem, 1, B_RELATIVE_TIMEOUT, 0) != B_OK)
             return 0;
         float t0 = stopwatch.ElapsedTime();

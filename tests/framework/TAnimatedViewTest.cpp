@@ -134,7 +134,11 @@ TEST(TAnimatedView, SlowHookSetsThePaceWithoutCatchingUp)
     view.SetHookDuration(80000);
     view.Run(B_NORMAL_PRIORITY);
     ASSERT_TRUE(view.WaitForCalls(8));
+    // The hook leaves no gap between frames, yet the stop comes within
+    // about a frame: it must not wait for a gap in the semaphore's use.
+    bigtime_t stopStart = system_time();
     view.StopAnimation();
+    EXPECT_LT(system_time() - stopStart, 2000000);
     std::vector<FrameCall> calls = view.Calls();
     std::vector<bigtime_t> intervals = StartIntervals(calls);
     for (bigtime_t interval : intervals)
