@@ -18,8 +18,9 @@ namespace imaging_detail {
 struct CompositingKernels {
     // Shown in benchmarks and test names: "plain", "sse2", "avx2".
     const char* name;
-    // Copies the first bytes of each of rows rows from src to dst, the rows
-    // srcRowBytes and dstRowBytes apart (not overlapping). Tiles draw
+    // Copies `bytes` bytes from each of `rows` source rows to as many
+    // destination rows, the rows srcRowBytes and dstRowBytes apart (not
+    // overlapping). Tiles draw
     // thousands of short rows per frame, where a call per row costs about
     // as much as the copy itself, so the row loop is the kernel's.
     void (*copyRows)(const uint8* src, intptr_t srcRowBytes, uint8* dst, intptr_t dstRowBytes, size_t bytes, int32 rows);
