@@ -18,15 +18,19 @@
 // per channel does that; the grey ramp serves the many near-neutral areas
 // of photographs (shadows, overcast skies, black-and-white pictures), where
 // dithering across the cube's coarse grey steps shows as coloured noise.
-// Measured on smooth, noisy photograph-like images with our Floyd-Steinberg
-// reduction, as the mean per-channel error after a 3 x 3 box blur of both
-// images, the layout is about 10% better than the generic palette.
+// Measured on smooth, noisy photograph-like images (gradients, sky, skin
+// tones, a grey area) with our Floyd-Steinberg reduction, as the mean
+// per-channel error in 0-255 units after a 3 x 3 box blur of both images:
+// this layout 2.80, the generic palette 3.11 (the imaging tests print the
+// figure for their picture).
 //
-// Rejected: a 6 x 7 x 6 cube with 4 extra greys (finer green steps, but
-// almost no grey ramp) came out slightly worse on the same images and
-// clearly worse in grey areas; a 3-3-2 bit layout (8 x 8 x 4) leaves blue
-// with four levels and was the worst of all, no better than the generic
-// palette.
+// Rejected, on the same pictures: a 6 x 7 x 6 cube with 4 extra greys
+// (finer green steps, but almost no grey ramp) 2.82, and worse in grey
+// areas; 7 x 8 x 4 with 32 greys 2.97 (blue too coarse); a 3-3-2 bit
+// layout (8 x 8 x 4) 3.12, no better than the generic palette. Layouts such
+// as 6 x 8 x 5 or 7 x 7 x 5 with short grey ramps came within 2% of this
+// one, better on one picture and worse on another; the plain cube with
+// the long ramp was the steadiest.
 
 #include "platform/interface/GraphicsDefs.h"
 

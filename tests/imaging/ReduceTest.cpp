@@ -449,6 +449,8 @@ TEST(Reduce, UnsuitableRecordsLeaveTheDestinationUnchanged)
         { "palette without map", 8, 4, 4, 8, 4, withoutMap.GetPalette(), false },
         { "no palette", 8, 4, 4, 8, 4, nullptr, false },
         { "source without bits", 8, 4, 4, 8, 4, generic.GetPalette(), true },
+        { "zero width", 0, 4, 4, 0, 4, generic.GetPalette(), false },
+        { "zero height", 8, 0, 4, 8, 0, generic.GetPalette(), false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -476,12 +478,18 @@ TEST(Reduce, UnsuitableRecordsLeaveTheDestinationUnchanged)
     std::vector<uint8> before = wrong.buffer;
     Mr_Reduce32To16(false, &src.record, &wrong.record);
     EXPECT_EQ(wrong.buffer, before);
+    // A record whose rows are shorter than its pixels is not an image.
+    FencedImage shortRows(4, 4, 4);
+    shortRows.record.rowBytes = 12;
+    FencedImage target(4, 4, 1);
+    before = target.buffer;
+    Mr_Reduce32To8(true, &shortRows.record, &target.record, generic.GetPalette());
+    EXPECT_EQ(target.buffer, before);
     // Dithering needs the palette's colours; without them nothing happens.
     FencedImage dst(4, 4, 1);
     before = dst.buffer;
     Mr_Reduce32To8(true, &src.record, &dst.record, &noColors);
     EXPECT_EQ(dst.buffer, before);
-    EXPECT_FALSE(Mr_Reduce32To16 == nullptr);
 }
 
 TEST(Reduce, SystemPaletteDithersPhotographsNoWorseThanTheGenericOne)
