@@ -1,0 +1,162 @@
+#include "framework/TApplication.h"
+
+#include "foundation/MFile.h"
+#include "framework/TLangDlg.h"
+#include "framework/TPreferences.h"
+#include "imaging/MPalette.h"
+#include "imaging/Noise.h"
+#include "platform/app/AppDefs.h"
+#include "platform/app/Message.h"
+#include "platform/storage/Path.h"
+
+#include <cstdio>
+#include <cstring>
+
+TApplication* gApp = nullptr;
+
+namespace {
+
+constexpr int32 kInitialStringCapacity = 8;
+
+} // namespace
+
+TApplication::TApplication(const char* signature, const char* prefsFile)
+    : BApplication(signature)
+    , mStringCount(0)
+    , mStringCapacity(kInitialStringCapacity)
+    , mStringIds(new int32[kInitialStringCapacity])
+    , mStringTexts(new MString[kInitialStringCapacity])
+{
+    gApp = this;
+    gPrefs = new TPreferences(prefsFile);
+    MPalette::GetSystemPalette();
+    // The first call builds the noise tables, so that no later caller
+    // pays for it.
+    Mr_Noise(MVector3(0, 0, 0), 1.0f, 1.0f);
+}
+
+TApplication::~TApplication()
+{
+    delete[] mStringIds;
+    delete[] mStringTexts;
+    mStringIds = nullptr;
+    mStringTexts = nullptr;
+    if (gPrefs != nullptr) {
+        delete gPrefs;
+        gPrefs = nullptr;
+    }
+    if (gApp == this)
+        gApp = nullptr;
+}
+
+thread_id TApplication::Run()
+{
+    const char* language = nullptr;
+    if (gPrefs == nullptr) {
+        LoadAppStrings("English");
+    } else if (gPrefs->GetString("language", &language) == B_OK) {
+        LoadAppStrings(language);
+    } else {
+        BPath dir;
+        GetAppDir(dir);
+        MString path(dir.Path() != nullptr ? dir.Path() : "");
+        path += "/data/strings";
+        std::FILE* file = std::fopen(path.GetBuffer(), "r");
+        if (file == nullptr) {
+            // Nothing is stored, so a later run asks once the file exists.
+            LoadAppStrings("English");
+        } else {
+            std::fclose(file);
+            TLangDlg* dialog = new TLangDlg(path.GetBuffer());
+            dialog->DoModal();
+            LoadAppStrings(dialog->ChosenLanguage());
+            gPrefs->SetString("language", dialog->ChosenLanguage());
+            bool quitWhileAsking = dialog->EndedByQuitRequest();
+            dialog->PostMessage(B_QUIT_REQUESTED);
+            // Told to quit while the question was up (a SIGTERM, say): the
+            // choice stands, but the program ends instead of running.
+            if (quitWhileAsking)
+                return find_thread(nullptr);
+        }
+    }
+    return BApplication::Run();
+}
+
+void TApplication::MessageReceived(BMessage* message)
+{
+    BApplication::MessageReceived(message);
+}
+
+void TApplication::LoadAppStrings(const char* language)
+{
+    BPath dir;
+    GetAppDir(dir);
+    MString path(dir.Path() != nullptr ? dir.Path() : "");
+    path += "/data/strings";
+    MFile file;
+    if (!file.OpenDisk(path.GetBuffer(), true))
+        return;
+
+    bool english = true;
+    bool chosen = false;
+    while (!file.AtEOF()) {
+        int32 id = 0;
+        if (!file.ReadInt(&id)) {
+            file.SkipLine();
+            continue;
+        }
+        if (id == -1) {
+            char name[256];
+            if (!file.ReadQuoteString(256, name))
+                continue;
+            english = std::strcmp(name, "English") == 0;
+            chosen = language != nullptr && std::strcmp(name, language) == 0;
+            continue;
+        }
+        if (!english && !chosen) {
+            file.SkipLine();
+            continue;
+        }
+        char text[1024];
+        if (!file.ReadQuoteString(1024, text))
+            continue;
+        StoreString(id, text);
+    }
+    file.Close();
+}
+
+MString TApplication::GetString(int32 id)
+{
+    for (int32 i = 0; i < mStringCount; i++) {
+        if (mStringIds[i] == id)
+            return mStringTexts[i];
+    }
+    return MString("");
+}
+
+void TApplication::StoreString(int32 id, const char* text)
+{
+    if (mStringCount == mStringCapacity) {
+        int32 capacity = mStringCapacity * 2;
+        int32* ids = new int32[size_t(capacity)];
+        MString* texts = new MString[size_t(capacity)];
+        for (int32 i = 0; i < mStringCount; i++) {
+            ids[i] = mStringIds[i];
+            texts[i] = mStringTexts[i];
+        }
+        delete[] mStringIds;
+        delete[] mStringTexts;
+        mStringIds = ids;
+        mStringTexts = texts;
+        mStringCapacity = capacity;
+    }
+    for (int32 i = 0; i < mStringCount; i++) {
+        if (mStringIds[i] == id) {
+            mStringTexts[i] = text;
+            return;
+        }
+    }
+    mStringIds[mStringCount] = id;
+    mStringTexts[mStringCount] = text;
+    mStringCount++;
+}

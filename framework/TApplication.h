@@ -1,0 +1,48 @@
+// TApplication: the framework's application object. Its construction sets
+// up what every other part relies on: gApp, the preferences store gPrefs,
+// the system palette, the noise tables and an empty string table. Run
+// settles the language of the program's texts (asking the user once with
+// the language dialog) before the message loop starts; the destructor
+// saves the settings.
+//
+// The constructor, Run and the destructor run on the main thread; so do
+// the string table's loading and (once the loop runs) MessageReceived.
+// GetString may be called from any thread once Run has loaded the table,
+// since the table is not changed afterwards.
+
+#pragma once
+
+#include "foundation/MString.h"
+#include "platform/app/Application.h"
+
+class BPath;
+
+class TApplication : public BApplication {
+public:
+    TApplication(const char* signature, const char* prefsFile);
+    ~TApplication() override;
+
+    thread_id Run() override;
+    void MessageReceived(BMessage* message) override;
+
+    // Adds the texts of the English section and of the named language's
+    // section of the strings file to the string table.
+    void LoadAppStrings(const char* language);
+    // The text stored under id, or an empty string.
+    MString GetString(int32 id);
+
+    // The directory that holds the running program's executable, without
+    // a trailing "/".
+    static void GetAppDir(BPath& dir);
+    static void GetAppDir(MString& dir);
+
+private:
+    void StoreString(int32 id, const char* text);
+
+    int32 mStringCount;
+    int32 mStringCapacity;
+    int32* mStringIds;
+    MString* mStringTexts;
+};
+
+extern TApplication* gApp;
