@@ -1,0 +1,65 @@
+// ZevrinView: the program's one view. It tiles the texture image across an
+// 8-bit offscreen frame the size of the view, slides the pattern along a
+// slow path of cosine and sine, and shows the frame, 15 times a second on
+// the animation thread, until a click anywhere posts the application's quit
+// request.
+//
+// The texture is read once, from the file "texture" in the program's
+// directory, reduced to the system palette; the offscreen frame shares that
+// palette, so no colour is converted per frame. Without a usable texture
+// (missing, empty or unreadable) or offscreen image the view composes and
+// shows nothing of its own, and the program runs on until clicked.
+//
+// Threads: construction and destruction on the window's creator; DrawMe on
+// the animation thread, which alone touches the two images after
+// construction and takes the window's lock with a 0.1 s time-out to draw;
+// MouseDown and Draw on the window's thread.
+
+#pragma once
+
+#include "framework/TAnimatedView.h"
+#include "imaging/MImage.h"
+#include "platform/interface/GraphicsDefs.h"
+#include "platform/kernel/SupportDefs.h"
+
+class ZevrinView : public TAnimatedView {
+public:
+    ZevrinView(BRect frame, const char* name, uint32 resizingMode);
+    ~ZevrinView() override;
+
+    // Composes the frame for `time` seconds into the flight and draws it
+    // into the view when the window can be locked within 0.1 s. frame and
+    // rate are not used.
+    void DrawMe(int32 frame, float time, float rate) override;
+    // Any click, with any button, asks the application to quit.
+    void MouseDown(BPoint where) override;
+    // Nothing: the view's colour is transparent and every pixel comes from
+    // the frames.
+    void Draw(BRect updateRect) override;
+
+    // The flight path at `time` for a texture of width x height pixels:
+    // where, from 0 to the size - 1, the tile pattern starts.
+    static void FlightOffsets(float time, int32 width, int32 height, int32* dx, int32* dy);
+    // `value` rounded half away from zero, then wrapped into 0 to size - 1.
+    static int32 WrapOffset(float value, int32 size);
+
+    // Tiles the texture across the offscreen image at the path's offsets
+    // for `time`; false, touching nothing, when either image is not valid.
+    bool ComposeFrame(float time);
+    // Reads the texture from `path` at depth 1 (system palette indices).
+    void LoadTexture(const char* path);
+
+    // The two images, for tools and tests that compose frames themselves;
+    // only with the animation stopped.
+    MImage* TextureImage() { return &textureImage; }
+    MImage* OffscreenImage() { return &offscreenImage; }
+
+private:
+    // The frame being composed: depth 1, the size of the view's frame.
+    MImage offscreenImage;
+    // The texture at depth 1.
+    MImage textureImage;
+};
+
+// The colour with the low 8 bits of each argument and alpha 255.
+rgb_color SetColor(int32 red, int32 green, int32 blue);

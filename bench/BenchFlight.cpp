@@ -1,0 +1,130 @@
+// One frame of the flight view at 1920x1080: the tiling into the 8-bit
+// offscreen frame, DrawBitmap into the window and the unlock (DrawMe as the
+// animation thread calls it), against the floor of any such frame: a memcpy
+// of the 8-bit frame plus a lookup-table conversion of it to 32 bits.
+// Prints the median time ratio at the end (goal: at most 1.5).
+
+#include "app/ZevrinView.h"
+
+#include "platform/app/Application.h"
+#include "platform/interface/InterfaceDefs.h"
+#include "platform/interface/Window.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32 kWidth = 1920;
+constexpr int32 kHeight = 1080;
+constexpr int32 kTextureSide = 256;
+
+struct FlightSetup {
+    BWindow* window = nullptr;
+    ZevrinView* view = nullptr;
+};
+
+// A window covering 1920x1080 with the flight view in it, its animation
+// stopped so that the benchmark drives the frames, and a texture made in
+// memory so that no file reader is measured or needed.
+FlightSetup& Flight()
+{
+    static FlightSetup sSetup = [] {
+        FlightSetup setup;
+        setup.window = new BWindow(BRect(0, 0, kWidth - 1, kHeight - 1), nullptr, B_BORDERED_WINDOW,
+            B_NOT_MOVABLE | B_NOT_RESIZABLE | B_AVOID_FRONT | B_AVOID_FOCUS);
+        setup.view = new ZevrinView(setup.window->Bounds(), nullptr, B_FOLLOW_ALL_SIDES);
+        setup.view->StopAnimation();
+        std::vector<unsigned char> texture(kTextureSide * kTextureSide);
+        for (int32 y = 0; y < kTextureSide; y++)
+            for (int32 x = 0; x < kTextureSide; x++)
+                texture[y * kTextureSide + x] = static_cast<unsigned char>((x / 8 + y / 8) * 37 + x);
+        setup.view->TextureImage()->Initialize(kTextureSide, kTextureSide, 1, texture.data());
+        setup.window->AddChild(setup.view);
+        setup.window->Show();
+        return setup;
+    }();
+    return sSetup;
+}
+
+void BM_FlightFrame(benchmark::State& state)
+{
+    FlightSetup& flight = Flight();
+    if (!flight.view->TextureImage()->IsValid() || !flight.view->OffscreenImage()->IsValid()) {
+        state.SkipWithError("the flight view's images could not be made");
+        return;
+    }
+    int32 frame = 0;
+    for (auto _ : state) {
+        flight.view->DrawMe(frame, frame / 15.0f, 15);
+        frame++;
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FlightFrame)->Unit(benchmark::kMillisecond);
+
+void BM_FrameFloor(benchmark::State& state)
+{
+    std::vector<unsigned char> frame(static_cast<size_t>(kWidth) * kHeight), copy(frame.size());
+    std::vector<uint32> converted(frame.size());
+    uint32 lookup[256];
+    for (size_t n = 0; n < frame.size(); n++)
+        frame[n] = static_cast<unsigned char>(n * 7 + n / kWidth);
+    for (int n = 0; n < 256; n++)
+        lookup[n] = 0xFF000000u | static_cast<uint32>(n * 0x010203);
+    for (auto _ : state) {
+        std::memcpy(copy.data(), frame.data(), frame.size());
+        benchmark::ClobberMemory();
+        const unsigned char* source = copy.data();
+        uint32* destination = converted.data();
+        for (size_t n = 0; n < copy.size(); n++)
+            destination[n] = lookup[source[n]];
+        benchmark::DoNotOptimize(converted.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FrameFloor)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs) {
+            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (median || (run.run_type == Run::RT_Iteration && !mTimes.count(run.run_name.function_name)))
+                mTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Time(const std::string& name) const
+    {
+        auto it = mTimes.find(name);
+        return it == mTimes.end() ? 0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> mTimes;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    BApplication app("application/x-vnd.zevrin-bench-flight");
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    double frame = reporter.Time("BM_FlightFrame"), floor = reporter.Time("BM_FrameFloor");
+    if (frame > 0 && floor > 0)
+        std::printf("flight frame / (memcpy + 8-to-32 lookup) time ratio: %.2f (goal <= 1.50)\n", frame / floor);
+    if (Flight().window->Lock())
+        Flight().window->Quit();
+    benchmark::Shutdown();
+    return 0;
+}

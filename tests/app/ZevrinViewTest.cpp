@@ -1,0 +1,203 @@
+#include "app/ZevrinView.h"
+
+#include "platform/app/AppDefs.h"
+#include "platform/app/Application.h"
+#include "platform/interface/InterfaceDefs.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The view asks the running application for the program's directory, so
+// every test has one.
+class FlightViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mApp = std::make_unique<BApplication>("application/x-vnd.zevrin-app-tests");
+        ASSERT_EQ(mApp->InitCheck(), B_OK);
+    }
+    void TearDown() override { mApp.reset(); }
+
+    // A view over frame with its animation stopped, so that the test alone
+    // touches its images.
+    static std::unique_ptr<ZevrinView> StoppedView(BRect frame)
+    {
+        auto view = std::make_unique<ZevrinView>(frame, nullptr, B_FOLLOW_ALL_SIDES);
+        view->StopAnimation();
+        return view;
+    }
+
+    std::unique_ptr<BApplication> mApp;
+};
+
+// A depth-1 texture whose every pixel is distinct (modulo 256).
+std::vector<unsigned char> Pattern(int32 width, int32 height)
+{
+    // Source rows are padded to an even number of bytes.
+    int32 rowBytes = (width + 1) & ~1;
+    std::vector<unsigned char> data(static_cast<size_t>(rowBytes) * height);
+    for (int32 y = 0; y < height; y++)
+        for (int32 x = 0; x < width; x++)
+            data[y * rowBytes + x] = static_cast<unsigned char>(x * 7 + y * 31 + 3);
+    return data;
+}
+
+unsigned char PixelAt(MImage* image, int32 x, int32 y)
+{
+    Mt_image* record = image->GetImage();
+    return record->bits[y * record->rowBytes + x];
+}
+
+int32 PositiveModulo(int32 value, int32 size)
+{
+    return ((value % size) + size) % size;
+}
+
+std::string Input(const char* name)
+{
+    return std::string(ZEVRIN_TEST_INPUTS) + "/" + name;
+}
+
+} // namespace
+
+TEST(ZevrinView, WrapOffsetRoundsHalvesAwayFromZeroThenWraps)
+{
+    const struct {
+        float value;
+        int32 size, expected;
+    } cases[] = {
+        { 1420.0f, 100, 20 },
+        { -250.5f, 100, 49 }, // -251 before wrapping
+        { 250.5f, 100, 51 },
+        { -0.5f, 100, 99 },
+        { 0.49f, 100, 0 },
+        { -1420.0f, 100, 80 },
+        { 33.3f, 1, 0 },
+        { -2000.0f, 7, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(ZevrinView::WrapOffset(c.value, c.size), c.expected);
+    }
+}
+
+TEST(ZevrinView, FlightOffsetsFollowTheCosineAndSinePath)
+{
+    int32 dx = -1, dy = -1;
+    // At time 0: X = 14.2 * 100 = 1420, so dx = 20; sin 0 = 0, so dy = 0.
+    ZevrinView::FlightOffsets(0, 100, 50, &dx, &dy);
+    EXPECT_EQ(dx, 20);
+    EXPECT_EQ(dy, 0);
+
+    for (float time : { 0.0f, 0.7f, 3.1f, 10.25f, 41.06f, 1000.5f }) {
+        SCOPED_TRACE(time);
+        ZevrinView::FlightOffsets(time, 100, 50, &dx, &dy);
+        double x = std::cos(time * 0.153) * 1420.0, y = std::sin(time * 0.52) * 135.0;
+        // Away from the rounding points the offsets are those of the path.
+        EXPECT_EQ(dx, PositiveModulo(static_cast<int32>(std::lround(x)), 100));
+        EXPECT_EQ(dy, PositiveModulo(static_cast<int32>(std::lround(y)), 50));
+        // A texture 1 pixel wide or high has its pattern fixed.
+        ZevrinView::FlightOffsets(time, 1, 1, &dx, &dy);
+        EXPECT_EQ(dx, 0);
+        EXPECT_EQ(dy, 0);
+    }
+}
+
+TEST_F(FlightViewTest, ConstructionMakesAScreenSizedFrameAndAnimatesAt15)
+{
+    ZevrinView view(BRect(0, 0, 63.6f, 47), nullptr, B_FOLLOW_ALL_SIDES);
+    EXPECT_EQ(view.FrameRate(), 15);
+    EXPECT_EQ(view.State(), TAnimatedView::Animation::Running);
+    EXPECT_EQ(view.ViewColor(), B_TRANSPARENT_32_BIT);
+    view.StopAnimation();
+    ASSERT_TRUE(view.OffscreenImage()->IsValid());
+    // 63.6 + 1 truncates to 64.
+    EXPECT_EQ(view.OffscreenImage()->GetWidth(), 64);
+    EXPECT_EQ(view.OffscreenImage()->GetHeight(), 48);
+    EXPECT_EQ(view.OffscreenImage()->GetPixelBytes(), 1);
+}
+
+// Every pixel of the frame is the texture's at the offsets: the tiles cover
+// it whatever the texture's size against the frame's.
+TEST_F(FlightViewTest, TilesCoverTheWholeFrameAtThePathsOffsets)
+{
+    const int32 textures[][2] = { { 7, 5 }, { 50, 40 }, { 1, 1 }, { 40, 3 } };
+    auto view = StoppedView(BRect(0, 0, 39, 29));
+    for (const auto& size : textures) {
+        int32 w = size[0], h = size[1];
+        std::vector<unsigned char> data = Pattern(w, h);
+        ASSERT_TRUE(view->TextureImage()->Initialize(w, h, 1, data.data()));
+        int32 rowBytes = (w + 1) & ~1;
+        for (float time : { 0.0f, 1.7f, 13.3f, 100.0f }) {
+            SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " at " + std::to_string(time));
+            std::memset(view->OffscreenImage()->GetBits(), 0xEE, static_cast<size_t>(view->OffscreenImage()->GetRowBytes()) * 30);
+            ASSERT_TRUE(view->ComposeFrame(time));
+            int32 dx, dy;
+            ZevrinView::FlightOffsets(time, w, h, &dx, &dy);
+            for (int32 y = 0; y < 30; y++) {
+                for (int32 x = 0; x < 40; x++) {
+                    unsigned char expected = data[PositiveModulo(y - dy, h) * rowBytes + PositiveModulo(x - dx, w)];
+                    ASSERT_EQ(PixelAt(view->OffscreenImage(), x, y), expected) << "at " << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+// Without a usable texture nothing is composed and nothing drawn, frame
+// after frame.
+TEST_F(FlightViewTest, BadTexturesMakeFramesDoNothing)
+{
+    const char* files[] = { "missing_texture", "texture_empty", "texture_truncated.png", "texture_corrupt.png" };
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        auto view = StoppedView(BRect(0, 0, 19, 9));
+        view->LoadTexture(Input(file).c_str());
+        EXPECT_FALSE(view->TextureImage()->IsValid());
+        std::memset(view->OffscreenImage()->GetBits(), 0x5A, static_cast<size_t>(view->OffscreenImage()->GetRowBytes()) * 10);
+        EXPECT_FALSE(view->ComposeFrame(2.5f));
+        for (int32 frame = 0; frame < 3; frame++)
+            view->DrawMe(frame, frame / 15.0f, 15);
+        for (int32 y = 0; y < 10; y++)
+            for (int32 x = 0; x < 20; x++)
+                ASSERT_EQ(PixelAt(view->OffscreenImage(), x, y), 0x5A);
+    }
+}
+
+TEST_F(FlightViewTest, ReadsATextureFileAtDepthOne)
+{
+    auto view = StoppedView(BRect(0, 0, 19, 9));
+    view->LoadTexture(Input("texture_6x4.png").c_str());
+    ASSERT_TRUE(view->TextureImage()->IsValid());
+    EXPECT_EQ(view->TextureImage()->GetWidth(), 6);
+    EXPECT_EQ(view->TextureImage()->GetHeight(), 4);
+    EXPECT_EQ(view->TextureImage()->GetPixelBytes(), 1);
+    EXPECT_TRUE(view->ComposeFrame(0));
+}
+
+TEST_F(FlightViewTest, EachClickPostsOneQuitRequest)
+{
+    auto view = StoppedView(BRect(0, 0, 9, 9));
+    int32 before = be_app->CountQueuedMessages();
+    view->MouseDown(BPoint(3, 4));
+    EXPECT_EQ(be_app->CountQueuedMessages(), before + 1);
+    view->MouseDown(BPoint(0, 0));
+    view->MouseDown(BPoint(9, 9));
+    EXPECT_EQ(be_app->CountQueuedMessages(), before + 3);
+}
+
+TEST(ZevrinView, SetColorKeepsTheLowBytes)
+{
+    rgb_color color = SetColor(0x1FF, -1, 0x80);
+    EXPECT_EQ(color.red, 0xFF);
+    EXPECT_EQ(color.green, 0xFF);
+    EXPECT_EQ(color.blue, 0x80);
+    EXPECT_EQ(color.alpha, 255);
+}
