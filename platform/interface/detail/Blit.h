@@ -42,10 +42,11 @@ void BlendRow(color_space space, uint8* row, const uint8* coverage, int32 count,
 // The 256 colours of system_colors() as opaque 32-bit words.
 const uint32* SystemColorWords();
 
-// The individual CMAP8 to 32-bit kernels, for the benchmark and the tests
-// that compare them with the reference conversion.
+// The CMAP8 to 32-bit kernels, for the benchmark and the tests that
+// compare them with the reference conversion: one index at a time, and
+// two at a time through a table of pixel pairs (the one DrawBitmap uses;
+// its table is built on first use).
 void CopyRow8To32Scalar(const uint8* source, uint8* destination, int32 count);
-// Uses AVX2 gathers when the processor has them, else the scalar kernel.
 void CopyRow8To32(const uint8* source, uint8* destination, int32 count);
 
 } // namespace zevrin::blit

@@ -428,7 +428,7 @@ TEST(Painter, Cmap8To32KernelsMatchTheColourMap)
     using Kernel = void (*)(const uint8*, uint8*, int32);
     const std::pair<const char*, Kernel> kernels[] = {
         { "scalar", zevrin::blit::CopyRow8To32Scalar },
-        { "chosen at run time", zevrin::blit::CopyRow8To32 },
+        { "pairs", zevrin::blit::CopyRow8To32 },
     };
     for (const auto& [name, kernel] : kernels) {
         for (int32 offset = 0; offset < 4; ++offset) {
