@@ -5,12 +5,15 @@
 
 #include "platform/app/AppDefs.h"
 #include "platform/app/Message.h"
+#include "platform/app/Messenger.h"
+#include "platform/app/detail/LaunchRules.h"
 #include "platform/app/detail/WindowList.h"
 #include "platform/kernel/detail/System.h"
 
 #include <atomic>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <thread>
@@ -24,6 +27,19 @@ namespace detail {
 // the signal's number to a pipe, which is all a signal handler may safely
 // do; a thread of its own reads the pipe and posts the request. A zero byte
 // tells that thread to stop.
+// Whether the application's loop is running, so that a quit request
+// reaches someone who will act on it.
+static std::atomic<bool> sLoopRunning { false };
+
+static void PostQuitToWindows()
+{
+    for (BLooper* window : WindowListSnapshot()) {
+        // The messenger checks that the window still exists.
+        BMessenger messenger(nullptr, window);
+        messenger.SendMessage(B_QUIT_REQUESTED);
+    }
+}
+
 struct SignalWatcher {
     static std::atomic<int> sWriteEnd;
 
@@ -50,8 +66,14 @@ struct SignalWatcher {
         try {
             reader = std::thread([application, readEnd] {
                 unsigned char number;
-                while (ReadDescriptor(readEnd, &number, 1) == 1 && number != 0)
+                while (ReadDescriptor(readEnd, &number, 1) == 1 && number != 0) {
                     application->PostMessage(B_QUIT_REQUESTED);
+                    // Before the loop runs nobody reads the application's
+                    // queue: the windows hear the request themselves, so a
+                    // dialog the main thread waits on can end.
+                    if (!sLoopRunning.load())
+                        PostQuitToWindows();
+                }
             });
         } catch (const std::system_error&) {
             Stop();
@@ -143,9 +165,10 @@ status_t BApplication::CheckLaunch(const char* signature)
     const char kSupertype[] = "application/";
     if (strncasecmp(signature, kSupertype, sizeof kSupertype - 1) != 0 || signature[sizeof kSupertype - 1] == '\0')
         return B_BAD_VALUE;
-    // FIXME: the launch rules of the application's flags (single or
-    // exclusive launch: hand over to a running instance and refuse with
-    // B_ALREADY_RUNNING) belong here, before be_app is set.
+    // A single-launch program that is already running leaves at once,
+    // before it reads or writes anything of the running one's.
+    if (zevrin::launch::Claim(signature, zevrin::launch::OwnFlags()) == B_ALREADY_RUNNING)
+        std::exit(0);
     return B_OK;
 }
 
@@ -162,7 +185,9 @@ thread_id BApplication::Run()
         return B_NOT_ALLOWED;
     BMessage ready(B_READY_TO_RUN);
     PostUrgent(&ready);
+    detail::sLoopRunning.store(true);
     RunLoopOnCallingThread();
+    detail::sLoopRunning.store(false);
     return find_thread(nullptr);
 }
 
