@@ -4,3 +4,5 @@
 
 #include "framework/TAnimatedView.h"
 #include "framework/TPreferences.h"
+#include "framework/TStatusBar.h"
+#include "framework/TWindow.h"
