@@ -168,13 +168,13 @@ void Painter::DrawBitmap(const BBitmap& bitmap, BRect source, BRect destination)
     if (rowBytes < bitmapWidth * sourceBytes || int64(bitmap.BitsLength()) < rowBytes * bitmapHeight)
         return;
 
-    // Everything in whole pixels: the source relative to the bitmap's first
-    // pixel, the destination on the surface.
+    // Everything in whole pixels: the source among the bitmap's pixels, the
+    // destination on the surface.
     double edges[8] = {
-        std::floor(double(source.left)) - std::floor(double(bounds.left)),
-        std::floor(double(source.right)) - std::floor(double(bounds.left)),
-        std::floor(double(source.top)) - std::floor(double(bounds.top)),
-        std::floor(double(source.bottom)) - std::floor(double(bounds.top)),
+        std::floor(double(source.left)),
+        std::floor(double(source.right)),
+        std::floor(double(source.top)),
+        std::floor(double(source.bottom)),
         std::floor(double(destination.left) + mOriginX),
         std::floor(double(destination.right) + mOriginX),
         std::floor(double(destination.top) + mOriginY),

@@ -57,8 +57,11 @@ public:
     // kMaxCoordinate pixels away are ignored unless they are horizontal or
     // vertical.
     void StrokeLine(BPoint from, BPoint to, rgb_color color);
-    // Copies the bitmap's pixels in source (bitmap coordinates, inclusive)
-    // to the pixels of destination, converting colour spaces: B_CMAP8
+    // Copies the bitmap's pixels in source to the pixels of destination.
+    // Source counts the bitmap's pixels from (0, 0) at the first byte of
+    // Bits(), whatever the left top of its bounds (callers offset the
+    // bounds away); both rectangles are inclusive, with the floor rule
+    // above. Colour spaces are converted: B_CMAP8
     // through system_colors(), B_GRAY8 as grey levels, 15- and 16-bit
     // colours with their high bits repeated into the low ones. When the
     // two rectangles cover different numbers of pixels the source is

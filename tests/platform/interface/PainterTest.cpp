@@ -244,8 +244,8 @@ void CheckDrawBitmap(FencedSurface& surface, const BBitmap& bitmap, BRect source
     painter.DrawBitmap(bitmap, source, destination);
 
     BRect bounds = bitmap.Bounds();
-    double sourceLeft = std::floor(source.left) - std::floor(bounds.left);
-    double sourceTop = std::floor(source.top) - std::floor(bounds.top);
+    double sourceLeft = std::floor(source.left);
+    double sourceTop = std::floor(source.top);
     double sourceWidth = std::floor(source.right) - std::floor(source.left) + 1;
     double sourceHeight = std::floor(source.bottom) - std::floor(source.top) + 1;
     double destinationLeft = std::floor(double(destination.left) + origin.x);
@@ -317,7 +317,7 @@ TEST(Painter, DrawBitmapIsClippedAtEveryEdgeAndCorner)
     for (color_space space : { B_CMAP8, B_RGB15, B_RGB32 }) {
         for (int32 width = 1; width <= 33 && !HasFailure(); ++width) {
             // A bitmap whose bounds do not start at (0, 0), drawn whole and
-            // in part.
+            // in part; the source counts its pixels from 0 all the same.
             BBitmap bitmap(BRect(10, 20, float(10 + width - 1), 23), space);
             ASSERT_EQ(bitmap.InitCheck(), B_OK);
             FillRandom(bitmap, uint32(width));
@@ -329,7 +329,7 @@ TEST(Painter, DrawBitmapIsClippedAtEveryEdgeAndCorner)
                     for (bool part : { false, true }) {
                         SCOPED_TRACE(std::string(SpaceName(space)) + " width " + std::to_string(width) + ", clip "
                             + clipName + ", " + c.name + (part ? ", part" : ""));
-                        BRect source = part ? BRect(11, 21, float(10 + width), 22.5f) : bitmap.Bounds();
+                        BRect source = part ? BRect(1, 1, float(width), 2.5f) : BRect(0, 0, float(width - 1), 3);
                         BRect destination(x, y, x + source.Width(), y + std::floor(source.bottom) - source.top);
                         FencedSurface surface(surfaceWidth, surfaceHeight, B_RGB32, uint32(width));
                         CheckDrawBitmap(surface, bitmap, source, destination, clip, BPoint(0.25f, 0));
