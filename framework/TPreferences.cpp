@@ -32,9 +32,18 @@ TPreferences::TPreferences(const char* fileName)
     , mStatus(B_OK)
 {
     mStatus = find_directory(B_COMMON_SETTINGS_DIRECTORY, &mPath, false, nullptr);
-    if (mStatus != B_OK)
+    if (mStatus != B_OK) {
+        mPath.Unset();
         return;
-    mPath.Append(fileName, false);
+    }
+    // A name that cannot be appended (none, an empty or an absolute one)
+    // names no settings file: nothing is read, and nothing is written at
+    // exit, rather than the directory itself taken for the file.
+    mStatus = fileName != nullptr && fileName[0] != '\0' ? mPath.Append(fileName, false) : B_BAD_VALUE;
+    if (mStatus != B_OK) {
+        mPath.Unset();
+        return;
+    }
 
     BFile file;
     mStatus = file.SetTo(mPath.Path(), B_READ_ONLY);

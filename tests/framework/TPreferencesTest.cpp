@@ -341,6 +341,25 @@ TEST_F(TPreferencesTest, UnusableSettingsPlacesKeepSettingsInMemoryAndDiskUntouc
     }
 }
 
+TEST_F(TPreferencesTest, FileNamesThatNameNoFileWriteNothing)
+{
+    std::string absolute = mRoot + "/elsewhere";
+    const char* names[] = { nullptr, "", absolute.c_str() };
+    for (const char* name : names) {
+        SCOPED_TRACE(name == nullptr ? "null" : name);
+        {
+            TPreferences prefs(name);
+            EXPECT_NE(prefs.InitCheck(), B_OK);
+            EXPECT_EQ(prefs.SetInt32("kept in memory", 1), B_OK);
+            int32 value = 0;
+            EXPECT_EQ(prefs.GetInt32("kept in memory", &value), B_OK);
+            EXPECT_EQ(value, 1);
+        }
+        EXPECT_TRUE(Entries(mSettings).empty());
+        EXPECT_EQ(Entries(mRoot), std::vector<std::string> { "config" });
+    }
+}
+
 TEST_F(TPreferencesTest, KilledSavesNeverLeaveABrokenFile)
 {
     // A payload large enough that a save takes a while, so that many kills
