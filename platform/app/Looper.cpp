@@ -244,12 +244,15 @@ BLooper::~BLooper()
 
 thread_id BLooper::Run()
 {
-    if (mThread.load() >= 0 || mQueue->Ending())
+    looper_state expected = looper_state::Created;
+    if (!mState.compare_exchange_strong(expected, looper_state::Running))
         return B_NOT_ALLOWED;
     const char* name = Name() != nullptr ? Name() : "looper";
     thread_id thread = spawn_thread(ThreadEntry, name, mPriority, this);
-    if (thread < 0)
+    if (thread < 0) {
+        mState.store(looper_state::Created);
         return thread;
+    }
     mThread.store(thread);
     detail::SetLooperThread(this, thread);
     resume_thread(thread);
@@ -272,6 +275,7 @@ void BLooper::RunLoopOnCallingThread()
 {
     thread_id self = find_thread(nullptr);
     mQueue->Reopen();
+    mState.store(looper_state::Running);
     mThread.store(self);
     detail::SetLooperThread(this, self);
     Loop();
@@ -332,7 +336,7 @@ void BLooper::Loop()
 void BLooper::Quit()
 {
     thread_id thread = mThread.load();
-    if (thread < 0) {
+    if (mState.load() == looper_state::Created) {
         // Never run: nothing else reaches the looper's thread, so it goes now.
         detail::UnregisterLooper(this);
         mLock->Retire();
@@ -355,6 +359,7 @@ void BLooper::Quit()
 
 void BLooper::EndLoop()
 {
+    mState.store(looper_state::Quitting);
     mQueue->Close();
 }
 
@@ -520,6 +525,11 @@ bool BLooper::IsLooperThread() const
 int32 BLooper::CountQueuedMessages() const
 {
     return mQueue->Count();
+}
+
+looper_state BLooper::State() const
+{
+    return mState.load();
 }
 
 BLooper* BLooper::LooperForThread(thread_id thread)

@@ -12,18 +12,8 @@
 // override can test IsLooperThread() and, when false, call BLooper::Quit
 // straight away.
 //
-// Lifecycle of a looper:
-//   Created  -- constructed: no thread yet; messages posted now are queued.
-//               Run leaves it; Quit deletes the looper at once.
-//   Running  -- Run started the thread, which dispatches the queue. Quit on
-//               that thread (from a dispatched message) or from another
-//               thread with the looper locked leaves it.
-//   Quitting -- the loop ends after the message being dispatched; queued
-//               messages are dropped unread; posting fails.
-//   Deleted  -- the thread deleted the looper and ended. Messengers to it
-//               report errors; Lock on its address fails.
-//
-// Lifetime: a running looper deletes itself; never delete one with delete.
+// Lifetime: a running looper deletes itself (see looper_state); never
+// delete one with delete.
 
 #pragma once
 
@@ -34,6 +24,23 @@
 #include <vector>
 
 class BMessage;
+
+// The life of a looper.
+enum class looper_state : int32 {
+    // Constructed: no thread yet; messages posted now are queued. Run leaves
+    // it for Running; Quit deletes the looper at once.
+    Created,
+    // Run started the thread, which dispatches the queue. Quit leaves it:
+    // called on that thread (from a dispatched message), or from another
+    // thread with the looper locked, which makes the looper's thread call
+    // Quit itself.
+    Running,
+    // Quit ran on the looper's thread: the loop ends after the message being
+    // dispatched, queued messages are dropped unread and posting fails. Then
+    // the thread deletes the looper (an application's Run returns instead):
+    // messengers to it report errors and Lock on its address fails.
+    Quitting,
+};
 
 namespace detail {
 class LooperQueue;
@@ -105,6 +112,9 @@ public:
     // How many messages wait in the queue.
     int32 CountQueuedMessages() const;
 
+    // Where the looper is in its life.
+    looper_state State() const;
+
     // The looper whose loop runs on that thread, or null.
     static BLooper* LooperForThread(thread_id thread);
 
@@ -138,6 +148,7 @@ private:
     std::vector<BHandler*> mHandlers;
     BMessage* mCurrentMessage = nullptr;
     std::atomic<thread_id> mThread { -1 };
+    std::atomic<looper_state> mState { looper_state::Created };
     int32 mPriority;
     int32 mToken;
 };

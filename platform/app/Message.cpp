@@ -336,7 +336,6 @@ status_t ParseBody(const uint8* body, size_t size, uint32 fieldCount, MessageDat
     Reader reader(body, size);
     MessageData parsed;
     try {
-        parsed.fields.reserve(fieldCount);
         for (uint32 i = 0; i < fieldCount; ++i) {
             MessageField field;
             uint8 flags;

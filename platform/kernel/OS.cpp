@@ -288,7 +288,7 @@ struct Semaphore {
     std::condition_variable changed;
     int32 count = 0;
     int64 waitingUnits = 0;
-    bool deleted = false;
+    sem_state state = sem_state::Live;
 };
 
 struct SemaphoreTable {
@@ -348,7 +348,7 @@ status_t delete_sem(sem_id sem)
     }
     {
         std::lock_guard lock(semaphore->mutex);
-        semaphore->deleted = true;
+        semaphore->state = sem_state::Deleted;
     }
     semaphore->changed.notify_all();
     return B_OK;
@@ -378,7 +378,7 @@ status_t acquire_sem_etc(sem_id sem, int32 count, uint32 flags, bigtime_t timeou
             deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(std::max<bigtime_t>(remaining, 0));
             if (remaining <= 0) {
                 std::lock_guard lock(semaphore->mutex);
-                if (semaphore->deleted)
+                if (semaphore->state == sem_state::Deleted)
                     return B_BAD_SEM_ID;
                 if (semaphore->count < count)
                     return B_WOULD_BLOCK;
@@ -389,7 +389,7 @@ status_t acquire_sem_etc(sem_id sem, int32 count, uint32 flags, bigtime_t timeou
     }
 
     std::unique_lock lock(semaphore->mutex);
-    auto ready = [&] { return semaphore->deleted || semaphore->count >= count; };
+    auto ready = [&] { return semaphore->state == sem_state::Deleted || semaphore->count >= count; };
     if (!ready()) {
         semaphore->waitingUnits += count;
         if (timed)
@@ -398,7 +398,7 @@ status_t acquire_sem_etc(sem_id sem, int32 count, uint32 flags, bigtime_t timeou
             semaphore->changed.wait(lock, ready);
         semaphore->waitingUnits -= count;
     }
-    if (semaphore->deleted)
+    if (semaphore->state == sem_state::Deleted)
         return B_BAD_SEM_ID;
     if (semaphore->count < count)
         return B_TIMED_OUT;
@@ -421,7 +421,7 @@ status_t release_sem_etc(sem_id sem, int32 count, uint32 /*flags*/)
     bool wake;
     {
         std::lock_guard lock(semaphore->mutex);
-        if (semaphore->deleted)
+        if (semaphore->state == sem_state::Deleted)
             return B_BAD_SEM_ID;
         if (semaphore->count > INT32_MAX - count)
             return B_BAD_VALUE;
@@ -442,7 +442,7 @@ status_t get_sem_count(sem_id sem, int32* threadCount)
     if (!semaphore)
         return B_BAD_SEM_ID;
     std::lock_guard lock(semaphore->mutex);
-    if (semaphore->deleted)
+    if (semaphore->state == sem_state::Deleted)
         return B_BAD_SEM_ID;
     if (semaphore->count > 0 || semaphore->waitingUnits == 0)
         *threadCount = semaphore->count;

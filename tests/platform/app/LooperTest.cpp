@@ -96,7 +96,9 @@ TEST(BLooper, DispatchesOnItsOwnThreadLockedAndInOrder)
     Journal journal;
     auto* looper = new RecordingLooper(&journal);
     EXPECT_EQ(looper->Thread(), -1);
+    EXPECT_EQ(looper->State(), looper_state::Created);
     thread_id thread = looper->Run();
+    EXPECT_EQ(looper->State(), looper_state::Running);
     ASSERT_GE(thread, 0);
     EXPECT_EQ(looper->Thread(), thread);
     EXPECT_EQ(looper->Run(), B_NOT_ALLOWED);
