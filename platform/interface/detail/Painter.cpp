@@ -6,7 +6,6 @@
 #include "platform/text/Utf8.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cmath>
 #include <vector>
 
