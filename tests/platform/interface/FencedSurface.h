@@ -21,19 +21,7 @@ inline constexpr int32 kFence = 16; // bytes left and right, rows above and belo
 
 inline int32 Bytes(color_space space)
 {
-    switch (space) {
-    case B_CMAP8:
-    case B_GRAY8:
-        return 1;
-    case B_RGB15:
-    case B_RGBA15:
-    case B_RGB16:
-        return 2;
-    case B_RGB24:
-        return 3;
-    default:
-        return 4;
-    }
+    return bytes_per_pixel(space);
 }
 
 inline const char* SpaceName(color_space space)
