@@ -1,0 +1,392 @@
+// The codec over SDL2_image. Sources and destinations reach SDL through
+// SDL_RWops whose callbacks call our streams, so files are read as the
+// decoder asks and never copied whole into memory. Only SDL's surface,
+// stream and pixel-format calls are used besides SDL2_image: nothing here
+// initialises an SDL subsystem.
+
+#include "platform/translation/detail/ImageCodec.h"
+
+#include "platform/app/DataIO.h"
+#include "platform/interface/GraphicsDefs.h"
+#include "platform/kernel/Errors.h"
+#include "platform/translation/TranslatorFormats.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+// SDL2_image sets up its libraries on first use without a lock, and its
+// decoders share that state: every call into it holds this lock.
+std::mutex sImageLock;
+
+const char* SdlTypeName(ImageFormats::Family family)
+{
+    switch (family) {
+    case ImageFormats::Family::Png:
+        return "PNG";
+    case ImageFormats::Family::Jpeg:
+        return "JPG";
+    case ImageFormats::Family::Gif:
+        return "GIF";
+    case ImageFormats::Family::Bmp:
+        return "BMP";
+    case ImageFormats::Family::Tga:
+        return "TGA";
+    case ImageFormats::Family::Tiff:
+        return "TIF";
+    case ImageFormats::Family::WebP:
+        return "WEBP";
+    case ImageFormats::Family::Pnm:
+        return "PNM";
+    case ImageFormats::Family::Qoi:
+        return "QOI";
+    case ImageFormats::Family::Pcx:
+        return "PCX";
+    }
+    return nullptr;
+}
+
+// What an SDL_RWops over one of our streams works on. Offsets SDL sees
+// start at the stream's position when the stream was wrapped.
+struct StreamContext {
+    BPositionIO* stream;
+    off_t start;
+    int64 position = 0;
+    // The furthest byte written, for where the destination is left.
+    int64 end = 0;
+    // A read that got fewer bytes than it asked for, and one that got none:
+    // the decoder wanted bytes past the end.
+    bool shortRead = false;
+    bool readAtEnd = false;
+    bool writeFailed = false;
+};
+
+StreamContext* ContextOf(SDL_RWops* ops)
+{
+    return static_cast<StreamContext*>(ops->hidden.unknown.data1);
+}
+
+Sint64 SDLCALL StreamSize(SDL_RWops* ops)
+{
+    StreamContext* context = ContextOf(ops);
+    off_t size = 0;
+    if (context->stream->GetSize(&size) != B_OK || size < context->start)
+        return -1;
+    return size - context->start;
+}
+
+Sint64 SDLCALL StreamSeek(SDL_RWops* ops, Sint64 offset, int whence)
+{
+    StreamContext* context = ContextOf(ops);
+    int64 base;
+    switch (whence) {
+    case RW_SEEK_SET:
+        base = 0;
+        break;
+    case RW_SEEK_CUR:
+        base = context->position;
+        break;
+    case RW_SEEK_END:
+        base = StreamSize(ops);
+        if (base < 0)
+            return -1;
+        break;
+    default:
+        return -1;
+    }
+    if ((offset < 0 && -offset > base) || (offset > 0 && base > INT64_MAX / 2 - offset))
+        return -1;
+    context->position = base + offset;
+    return context->position;
+}
+
+size_t SDLCALL StreamRead(SDL_RWops* ops, void* buffer, size_t size, size_t count)
+{
+    StreamContext* context = ContextOf(ops);
+    if (size == 0 || count == 0)
+        return 0;
+    if (count > SIZE_MAX / size)
+        return 0;
+    size_t wanted = size * count;
+    size_t done = 0;
+    while (done < wanted) {
+        ssize_t got = context->stream->ReadAt(context->start + context->position, static_cast<char*>(buffer) + done,
+            wanted - done);
+        if (got <= 0)
+            break;
+        done += size_t(got);
+        context->position += got;
+    }
+    if (done < wanted) {
+        // Some decoders ignore a short count and parse what the buffer held
+        // before; zeros make them fail on the spot instead of looping over
+        // stale bytes.
+        std::memset(static_cast<char*>(buffer) + done, 0, wanted - done);
+        context->shortRead = true;
+        if (done == 0)
+            context->readAtEnd = true;
+    }
+    // SDL counts whole objects; the bytes of a partial one are still consumed.
+    return done / size;
+}
+
+size_t SDLCALL StreamWrite(SDL_RWops* ops, const void* buffer, size_t size, size_t count)
+{
+    StreamContext* context = ContextOf(ops);
+    if (size == 0 || count == 0 || count > SIZE_MAX / size)
+        return 0;
+    size_t wanted = size * count;
+    ssize_t written = context->stream->WriteAt(context->start + context->position, buffer, wanted);
+    if (written < 0 || size_t(written) != wanted) {
+        context->writeFailed = true;
+        return written > 0 ? size_t(written) / size : 0;
+    }
+    context->position += written;
+    if (context->position > context->end)
+        context->end = context->position;
+    return count;
+}
+
+int SDLCALL StreamClose(SDL_RWops*)
+{
+    // The stream belongs to the caller; StreamOps frees the SDL_RWops.
+    return 0;
+}
+
+struct RWopsDeleter {
+    void operator()(SDL_RWops* ops) const { SDL_FreeRW(ops); }
+};
+using RWopsPointer = std::unique_ptr<SDL_RWops, RWopsDeleter>;
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+using SurfacePointer = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+RWopsPointer StreamOps(StreamContext* context)
+{
+    SDL_RWops* ops = SDL_AllocRW();
+    if (ops == nullptr)
+        return nullptr;
+    ops->size = StreamSize;
+    ops->seek = StreamSeek;
+    ops->read = StreamRead;
+    ops->write = StreamWrite;
+    ops->close = StreamClose;
+    ops->type = SDL_RWOPS_UNKNOWN;
+    ops->hidden.unknown.data1 = context;
+    return RWopsPointer(ops);
+}
+
+void InitializeImageLibraries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG | IMG_INIT_TIF | IMG_INIT_WEBP); });
+}
+
+// Whether a decoder that made a picture ran out of bytes on the way, and so
+// filled the rest with something of its own. The JPEG decoder reads ahead
+// in blocks and the PNM one a character past the last number, so for them
+// only a read that found nothing at all says so; the QOI and WebP decoders
+// read the whole file to its end, and libtiff reads past the last strip, so
+// their files are checked for completeness beforehand instead.
+bool CutShort(ImageFormats::Family family, const StreamContext& context)
+{
+    switch (family) {
+    case ImageFormats::Family::Jpeg:
+    case ImageFormats::Family::Pnm:
+        return context.readAtEnd;
+    case ImageFormats::Family::Png:
+    case ImageFormats::Family::Qoi:
+    case ImageFormats::Family::WebP:
+    case ImageFormats::Family::Tiff:
+        return false;
+    case ImageFormats::Family::Gif:
+    case ImageFormats::Family::Bmp:
+    case ImageFormats::Family::Tga:
+    case ImageFormats::Family::Pcx:
+        return context.shortRead;
+    }
+    return true;
+}
+
+// Writes all of buffer at the stream's position, moving it on.
+status_t WriteAll(BPositionIO* stream, const void* buffer, size_t size)
+{
+    ssize_t written = stream->Write(buffer, size);
+    if (written < 0)
+        return status_t(written);
+    return size_t(written) == size ? B_OK : B_IO_ERROR;
+}
+
+// The SDL surface format for the rows of a 'bits' stream of this colour
+// space, or SDL_PIXELFORMAT_UNKNOWN for one the encoder does not take.
+Uint32 SdlFormatOf(color_space space)
+{
+    switch (space) {
+    case B_RGB32:
+        return SDL_PIXELFORMAT_RGB888;
+    case B_RGBA32:
+        return SDL_PIXELFORMAT_ARGB8888;
+    case B_RGB24:
+        return SDL_PIXELFORMAT_BGR24;
+    case B_RGB16:
+        return SDL_PIXELFORMAT_RGB565;
+    case B_RGB15:
+        return SDL_PIXELFORMAT_RGB555;
+    case B_RGBA15:
+        return SDL_PIXELFORMAT_ARGB1555;
+    case B_CMAP8:
+    case B_GRAY8:
+        return SDL_PIXELFORMAT_INDEX8;
+    default:
+        return SDL_PIXELFORMAT_UNKNOWN;
+    }
+}
+
+status_t SetPalette(SDL_Surface* surface, color_space space)
+{
+    SDL_Color colors[256];
+    const color_map* map = space == B_CMAP8 ? system_colors() : nullptr;
+    for (int i = 0; i < 256; i++) {
+        if (map != nullptr)
+            colors[i] = { map->color_list[i].red, map->color_list[i].green, map->color_list[i].blue, 255 };
+        else
+            colors[i] = { Uint8(i), Uint8(i), Uint8(i), 255 };
+    }
+    return SDL_SetPaletteColors(surface->format->palette, colors, 0, 256) == 0 ? B_OK : B_NO_MEMORY;
+}
+
+} // namespace
+
+namespace ImageCodec {
+
+status_t Decode(ImageFormats::Family family, BPositionIO* source, BPositionIO* destination)
+{
+    off_t start = source->Position();
+    if (start < 0)
+        return status_t(start);
+    uint32 width = 0, height = 0;
+    ImageFormats::Reader reader(source, start);
+    status_t status = ImageFormats::CheckSize(family, reader, &width, &height);
+    off_t size = 0;
+    if (status == B_OK && (source->GetSize(&size) != B_OK || size < start))
+        status = B_ILLEGAL_DATA;
+    if (status == B_OK)
+        status = ImageFormats::CheckComplete(family, reader, uint64(size - start));
+    if (status != B_OK)
+        return status;
+
+    StreamContext context { source, start };
+    SurfacePointer pixels;
+    {
+        std::lock_guard<std::mutex> lock(sImageLock);
+        InitializeImageLibraries();
+        RWopsPointer ops = StreamOps(&context);
+        if (ops == nullptr)
+            return B_NO_MEMORY;
+        SurfacePointer decoded(IMG_LoadTyped_RW(ops.get(), 0, SdlTypeName(family)));
+        if (decoded == nullptr)
+            return B_ILLEGAL_DATA;
+        if (CutShort(family, context))
+            return B_ILLEGAL_DATA;
+        // Converting to a format with alpha keeps the file's alpha, turns a
+        // colour key into transparent pixels, and gives opaque pixels to
+        // images without alpha.
+        pixels.reset(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+        if (pixels == nullptr)
+            return B_NO_MEMORY;
+    }
+    if (pixels->w < 1 || pixels->h < 1 || uint32(pixels->w) > ImageFormats::kMaxSide
+        || uint32(pixels->h) > ImageFormats::kMaxSide)
+        return B_ILLEGAL_DATA;
+
+    // ARGB8888 is a 32-bit word with blue in the low byte, as B_RGB32.
+    TranslatorBitmap layout;
+    layout.width = uint32(pixels->w);
+    layout.height = uint32(pixels->h);
+    layout.bytesPerRow = layout.width * 4;
+    layout.colors = B_RGB32;
+    layout.dataSize = layout.bytesPerRow * layout.height;
+    uint8 header[kTranslatorBitmapHeaderSize];
+    WriteTranslatorBitmapHeader(layout, header);
+    status = WriteAll(destination, header, sizeof(header));
+    const uint8* row = static_cast<const uint8*>(pixels->pixels);
+    for (uint32 y = 0; y < layout.height && status == B_OK; y++, row += pixels->pitch)
+        status = WriteAll(destination, row, layout.bytesPerRow);
+    return status;
+}
+
+status_t Encode(Encoding encoding, BPositionIO* source, BPositionIO* destination)
+{
+    uint8 header[kTranslatorBitmapHeaderSize];
+    ssize_t got = source->Read(header, sizeof(header));
+    if (got < 0)
+        return status_t(got);
+    TranslatorBitmap layout;
+    status_t status = ReadTranslatorBitmapHeader(header, size_t(got), &layout);
+    if (status != B_OK)
+        return B_ILLEGAL_DATA;
+    Uint32 format = SdlFormatOf(layout.colors);
+    if (format == SDL_PIXELFORMAT_UNKNOWN)
+        return B_ILLEGAL_DATA;
+
+    // The stream must hold every row before a buffer is made for them.
+    off_t position = source->Position();
+    off_t size = 0;
+    if (position < 0 || source->GetSize(&size) != B_OK || size - position < off_t(layout.dataSize))
+        return B_ILLEGAL_DATA;
+    std::vector<uint8> rows;
+    try {
+        rows.resize(layout.dataSize);
+    } catch (const std::bad_alloc&) {
+        return B_NO_MEMORY;
+    }
+    got = source->Read(rows.data(), rows.size());
+    if (got < 0 || size_t(got) != rows.size())
+        return B_ILLEGAL_DATA;
+
+    std::lock_guard<std::mutex> lock(sImageLock);
+    InitializeImageLibraries();
+    SurfacePointer surface(SDL_CreateRGBSurfaceWithFormatFrom(rows.data(), int(layout.width), int(layout.height),
+        SDL_BITSPERPIXEL(format), int(layout.bytesPerRow), format));
+    if (surface == nullptr)
+        return B_NO_MEMORY;
+    if (format == SDL_PIXELFORMAT_INDEX8 && SetPalette(surface.get(), layout.colors) != B_OK)
+        return B_NO_MEMORY;
+
+    StreamContext context { destination, destination->Position() };
+    if (context.start < 0)
+        return status_t(context.start);
+    RWopsPointer ops = StreamOps(&context);
+    if (ops == nullptr)
+        return B_NO_MEMORY;
+    int result = -1;
+    switch (encoding) {
+    case Encoding::Png:
+        result = IMG_SavePNG_RW(surface.get(), ops.get(), 0);
+        break;
+    case Encoding::Jpeg:
+        result = IMG_SaveJPG_RW(surface.get(), ops.get(), 0, 90);
+        break;
+    case Encoding::Bmp:
+        result = SDL_SaveBMP_RW(surface.get(), ops.get(), 0);
+        break;
+    }
+    if (context.writeFailed)
+        return B_IO_ERROR;
+    if (result != 0)
+        return B_ERROR;
+    // Leave the destination after what was written, as a sequential write
+    // would.
+    destination->Seek(context.start + context.end, SEEK_SET);
+    return B_OK;
+}
+
+} // namespace ImageCodec
