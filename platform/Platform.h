@@ -29,3 +29,7 @@
 #include "platform/storage/NodeInfo.h"
 #include "platform/storage/Path.h"
 #include "platform/storage/StorageDefs.h"
+#include "platform/translation/BitmapStream.h"
+#include "platform/translation/TranslationDefs.h"
+#include "platform/translation/TranslatorFormats.h"
+#include "platform/translation/TranslatorRoster.h"
