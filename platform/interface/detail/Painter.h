@@ -13,7 +13,9 @@
 // outside them whatever the coordinates (NaN and infinities included).
 //
 // Every pixel written is opaque: on B_RGB32 and B_RGBA32 surfaces the
-// alpha byte of a painted pixel becomes 255. Colours reach a B_CMAP8
+// alpha byte of a painted pixel becomes 255, also when a 32-bit bitmap is
+// copied (its alpha bytes are not carried over), and the alpha of a colour
+// is not used: drawing copies, as the kit's default drawing mode does. Colours reach a B_CMAP8
 // surface through the system colour map's inverse map, and a B_GRAY8 one
 // as their luma (0.299 red + 0.587 green + 0.114 blue).
 //
