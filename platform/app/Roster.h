@@ -1,21 +1,12 @@
-// What the platform knows about a running application (app_info) and the
-// application flags its resources may carry.
+// What the platform knows about a running application (app_info). Its
+// flags are the launch flags of the executable's resources (AppFileInfo.h).
 
 #pragma once
 
 #include "platform/kernel/OS.h"
 #include "platform/kernel/TypeConstants.h"
+#include "platform/storage/AppFileInfo.h"
 #include "platform/storage/EntryRef.h"
-
-// Launch behaviour (the low two bits) and other application flags.
-enum : uint32 {
-    B_SINGLE_LAUNCH = 0x0,
-    B_MULTIPLE_LAUNCH = 0x1,
-    B_EXCLUSIVE_LAUNCH = 0x2,
-    B_LAUNCH_MASK = 0x3,
-    B_BACKGROUND_APP = 0x4,
-    B_ARGV_ONLY = 0x8,
-};
 
 struct app_info {
     // The thread that runs (or will run) the application's loop.
