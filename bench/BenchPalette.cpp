@@ -158,6 +158,12 @@ void ReduceDithered()
     Mr_Reduce32To8(true, picture.source.GetImage(), picture.reduced.GetImage(), SystemPalette());
 }
 
+void ReducePlain()
+{
+    Photograph& picture = Picture();
+    Mr_Reduce32To8(false, picture.source.GetImage(), picture.reduced.GetImage(), SystemPalette());
+}
+
 void ReduceDitheredSse2()
 {
     Photograph& picture = Picture();
@@ -228,6 +234,7 @@ int main(int argc, char** argv)
     Register("Reduce32To8/dither", ReduceDithered);
     Register("Reduce32To8/dither_sse2", ReduceDitheredSse2);
     Register("Reduce32To8/dither_plain_code", ReduceDitheredPortable);
+    Register("Reduce32To8/no_dither", ReducePlain);
     Register("PlainLookupLoop", LookupPlain);
     if (haveQuantizer)
         Register("libimagequant/remap_dither", [] { LibImageQuant().Remap(); });
@@ -240,11 +247,12 @@ int main(int argc, char** argv)
 
     // Interleaved rounds: each candidate once per round, medians compared.
     constexpr int kRounds = 15;
-    std::vector<double> reduce, reduceSse2, reducePortable, lookup, quantize, map, mapPlain;
+    std::vector<double> reduce, reduceSse2, reducePortable, reducePlain, lookup, quantize, map, mapPlain;
     for (int round = 0; round < kRounds; ++round) {
         reduce.push_back(Seconds(ReduceDithered, 3));
         reduceSse2.push_back(Seconds(ReduceDitheredSse2, 3));
         reducePortable.push_back(Seconds(ReduceDitheredPortable, 1));
+        reducePlain.push_back(Seconds(ReducePlain, 3));
         lookup.push_back(Seconds(LookupPlain, 3));
         if (haveQuantizer)
             quantize.push_back(Seconds([] { LibImageQuant().Remap(); }, 1));
@@ -259,6 +267,7 @@ int main(int argc, char** argv)
     std::printf("  ratio reduce / lookup          %7.2f x (at most 5 wanted)\n", reduceTime / lookupTime);
     std::printf("  SSE2 kernel / lookup           %7.2f x\n", Median(reduceSse2) / lookupTime);
     std::printf("  plain code / lookup            %7.2f x\n", Median(reducePortable) / lookupTime);
+    std::printf("  without dither / lookup        %7.2f x\n", Median(reducePlain) / lookupTime);
     if (haveQuantizer) {
         double quantizeTime = Median(quantize);
         std::printf("  libimagequant dithered remap  %8.3f ms\n", quantizeTime * 1e3);

@@ -1,5 +1,6 @@
 #include "imaging/MPalette.h"
 
+#include "TestSeed.h"
 #include "imaging/detail/InverseMap.h"
 #include "platform/interface/GraphicsDefs.h"
 
@@ -100,7 +101,7 @@ TEST(MPalette, GenericPaletteMapsTheListedColors)
 
 TEST(MPalette, InverseMapPicksNearestIndexWithLowestIndexOnTies)
 {
-    uint32 seed = std::random_device()();
+    uint32 seed = TestSeed();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     struct Case {

@@ -1,5 +1,6 @@
 #include "imaging/Reduce.h"
 
+#include "TestSeed.h"
 #include "imaging/MImage.h"
 #include "imaging/MPalette.h"
 #include "imaging/detail/Reduce.h"
@@ -254,7 +255,7 @@ TEST(Reduce, DitherTableHoldsThreeBitValues)
 
 TEST(Reduce, To16MatchesTheDescriptionAtEveryWidth)
 {
-    uint32 seed = std::random_device()();
+    uint32 seed = TestSeed();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     for (bool dither : { false, true }) {
@@ -311,7 +312,7 @@ TEST(Reduce, To16KnownPixelAndDitherBounds)
 
 TEST(Reduce, To8MatchesTheDescriptionAtEveryWidth)
 {
-    uint32 seed = std::random_device()();
+    uint32 seed = TestSeed();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     MPalette generic;
@@ -340,7 +341,7 @@ TEST(Reduce, To8MatchesTheDescriptionAtEveryWidth)
 
 TEST(Reduce, To8KernelsAgreeOnLargeImages)
 {
-    uint32 seed = std::random_device()();
+    uint32 seed = TestSeed();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     std::mt19937 random(seed);
     MPalette* system = MPalette::GetSystemPalette();
