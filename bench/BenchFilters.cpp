@@ -6,12 +6,13 @@
 #include "imaging/Filters.h"
 #include "imaging/detail/FilterPaths.h"
 
+#include "bench/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -107,33 +108,13 @@ void BM_OpenCvFilter2D(benchmark::State& state)
 BENCHMARK(BM_OpenCvFilter2D)->Unit(benchmark::kMillisecond);
 
 // Keeps each benchmark's median (or its single run) for the ratio line.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !mMedians.count(run.run_name.function_name)))
-                mMedians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Time(const std::string& name) const
-    {
-        auto it = mMedians.find(name);
-        return it == mMedians.end() ? 0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> mMedians;
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double ours = reporter.Time("BM_FilterImage");
     double plain = reporter.Time("BM_FilterImagePlain");

@@ -19,11 +19,12 @@
 #include "platform/interface/InterfaceDefs.h"
 #include "platform/interface/Window.h"
 
+#include "bench/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -137,34 +138,13 @@ void BM_FrameFloor(benchmark::State& state)
 }
 BENCHMARK(BM_FrameFloor)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !mTimes.count(run.run_name.function_name)))
-                mTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Time(const std::string& name) const
-    {
-        auto it = mTimes.find(name);
-        return it == mTimes.end() ? 0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> mTimes;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     BApplication app("application/x-vnd.zevrin-bench-flight");
-    RatioReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     double frame = reporter.Time("BM_FlightFrame"), floor = reporter.Time("BM_FrameFloor");
     if (frame > 0 && floor > 0)

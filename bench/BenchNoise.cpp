@@ -4,10 +4,11 @@
 
 #include "imaging/Noise.h"
 
+#include "bench/MedianReporter.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 
 namespace {
@@ -40,30 +41,6 @@ void BM_Turbulence(benchmark::State& state)
 }
 BENCHMARK(BM_Turbulence);
 
-class RateReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const auto& run : runs) {
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && !mRates.count(run.run_name.function_name))) {
-                auto it = run.counters.find("items_per_second");
-                if (it != run.counters.end())
-                    mRates[run.run_name.function_name] = it->second;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Rate(const std::string& name) const
-    {
-        auto it = mRates.find(name);
-        return it == mRates.end() ? 0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> mRates;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -71,7 +48,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     // Build the table outside the timed loops.
     Mr_Noise(MVector3(0, 0, 0), 1, 1);
-    RateReporter reporter;
+    MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("Mr_Noise: %.1f million samples/s; Mr_Turbulence (10 octaves): %.1f million samples/s\n",
         reporter.Rate("BM_Noise") / 1e6, reporter.Rate("BM_Turbulence") / 1e6);
