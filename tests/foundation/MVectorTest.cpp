@@ -239,3 +239,24 @@ TEST(MBBox, AccumulatesFromTheClearedBounds)
     EXPECT_EQ(box.min.x, 1000000.0f);
     EXPECT_EQ(box.max.x, 2000000.0f);
 }
+
+TEST(MVector, RotationCachesStartWithTheirInitialValues)
+{
+    // The caches are process-wide, so the check runs in a fresh process:
+    // the thread-safe death-test style starts the test binary anew.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Angle 0 with cosine 1 and sine 0: a turn within the tolerance
+            // of 0 leaves the vector exactly as it was.
+            MVector2 w(0.3f, 0.7f);
+            w.Rotate(5e-7f);
+            // Axis x, angle 1000000, cosine and sine 0: a turn by that very
+            // angle about x keeps them and flattens y and z to 0.
+            MVector3 v(1, 2, 3);
+            v.Rotate(Mt_xAxis, 1000000.0f);
+            bool fresh = w.x == 0.3f && w.y == 0.7f && v.x == 1 && v.y == 0 && v.z == 0;
+            exit(fresh ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
