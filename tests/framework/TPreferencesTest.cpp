@@ -1,4 +1,5 @@
 #include "framework/TPreferences.h"
+#include "tests/imaging/TestSeed.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -370,7 +371,7 @@ TEST_F(TPreferencesTest, KilledSavesNeverLeaveABrokenFile)
         prefs.SetString("payload", payload.c_str());
         prefs.SetInt32("round", -1);
     }
-    unsigned seed = unsigned(std::random_device {}());
+    uint32 seed = TestSeed();
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delay(0, 4000);
     SCOPED_TRACE("seed " + std::to_string(seed));
