@@ -48,6 +48,8 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 static_assert(std::endian::native == std::endian::little, "the flattened form copies values as a little-endian machine holds them");
@@ -335,6 +337,9 @@ status_t ParseBody(const uint8* body, size_t size, uint32 fieldCount, MessageDat
 {
     Reader reader(body, size);
     MessageData parsed;
+    // Names point into body; a set keeps the duplicate check linear for
+    // messages of many fields.
+    std::unordered_set<std::string_view> names;
     try {
         for (uint32 i = 0; i < fieldCount; ++i) {
             MessageField field;
@@ -349,7 +354,7 @@ status_t ParseBody(const uint8* body, size_t size, uint32 fieldCount, MessageDat
             field.name.assign(reinterpret_cast<const char*>(name), nameLength);
             if (field.name.find('\0') != std::string::npos)
                 return B_BAD_DATA;
-            if (FindField(&parsed, field.name.c_str()) != nullptr)
+            if (!names.insert(std::string_view(reinterpret_cast<const char*>(name), nameLength)).second)
                 return B_BAD_DATA;
             field.fixedSize = (flags & kFixedSizeFlag) != 0;
             field.count = int32(count);
