@@ -350,7 +350,9 @@ TEST(Reduce, To8KernelsAgreeOnLargeImages)
         int32 height;
         bool photograph;
     };
-    const Case cases[] = { { 640, 97, true }, { 301, 255, false }, { 1024, 19, true }, { 67, 300, false } };
+    // The widest rows the band kernels take, and one pixel more (plain code).
+    const Case cases[] = { { 640, 97, true }, { 301, 255, false }, { 1024, 19, true }, { 67, 300, false },
+        { 30000, 3, false }, { 30001, 3, true } };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "size " << c.width << "x" << c.height);
         FencedImage src(c.width, c.height, 4);
