@@ -50,12 +50,19 @@ const GlyphImage& Strike::RenderMissing(uint32 codePoint)
         if (mCache.mFace->RenderGlyph(codePoint, mSize, *glyph) != B_OK)
             *glyph = GlyphImage();
     }
+    size_t bytes = glyph->coverage.size() + sizeof(GlyphImage);
+    if (mBytes + bytes > mCache.mStrikeBudget) {
+        thread_local GlyphImage sUnkept;
+        sUnkept = std::move(*glyph);
+        return sUnkept;
+    }
     const GlyphImage* stored = glyph.get();
     try {
         mGlyphs.emplace(codePoint, std::move(glyph));
     } catch (const std::bad_alloc&) {
         return EmptyGlyph();
     }
+    mBytes += bytes;
     if (codePoint < kDirectCount)
         mDirect[codePoint].store(stored, std::memory_order_release);
     return *stored;
@@ -71,8 +78,9 @@ float Strike::MeasureUtf8(const char* text, const char* end)
     return float(width);
 }
 
-GlyphCache::GlyphCache(std::unique_ptr<FontFace> face)
+GlyphCache::GlyphCache(std::unique_ptr<FontFace> face, size_t strikeBudget)
     : mFace(std::move(face))
+    , mStrikeBudget(strikeBudget)
 {
 }
 

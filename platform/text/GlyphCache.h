@@ -5,8 +5,16 @@
 // lives. The cache keeps the most recently used strikes; one that is
 // dropped lives on while a caller still holds it.
 //
-// Thread-safe: any number of threads may measure and draw at once. Glyphs
-// handed out never change and stay valid while their strike is held. A
+// A strike keeps at most a budget of coverage bytes (64 MiB unless the
+// cache is told otherwise), so that huge sizes and texts of many different
+// characters cannot take all memory. Once it is full, characters it has
+// not kept are rendered again at every use, into a buffer of the calling
+// thread.
+//
+// Thread-safe: any number of threads may measure and draw at once. A glyph
+// that the strike keeps never changes and stays valid while the strike is
+// held; one rendered past the budget stays valid until the same thread's
+// next GlyphFor call. Callers use each glyph before asking for the next. A
 // strike must not outlive its cache; the system caches live for the whole
 // process.
 
@@ -30,7 +38,7 @@ public:
     const FaceMetrics& Metrics() const { return mMetrics; }
 
     // The glyph of a code point; a glyph that could not be rendered is
-    // empty with advance 0.
+    // empty with advance 0. See above for how long the reference lasts.
     const GlyphImage& GlyphFor(uint32 codePoint);
 
     // The sum of the advances of the UTF-8 text up to end.
@@ -50,11 +58,14 @@ private:
     std::atomic<const GlyphImage*> mDirect[kDirectCount] = {};
     std::mutex mLock;
     std::unordered_map<uint32, std::unique_ptr<GlyphImage>> mGlyphs;
+    size_t mBytes = 0;
 };
 
 class GlyphCache {
 public:
-    explicit GlyphCache(std::unique_ptr<FontFace> face);
+    static constexpr size_t kDefaultStrikeBudget = size_t(64) << 20;
+
+    explicit GlyphCache(std::unique_ptr<FontFace> face, size_t strikeBudget = kDefaultStrikeBudget);
     ~GlyphCache();
 
     GlyphCache(const GlyphCache&) = delete;
@@ -80,6 +91,7 @@ private:
     };
 
     std::unique_ptr<FontFace> mFace;
+    size_t mStrikeBudget;
     // Serialises every call into the face; taken last, never held while
     // another lock of the cache is requested.
     std::mutex mFaceLock;

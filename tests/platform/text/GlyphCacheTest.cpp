@@ -111,3 +111,24 @@ TEST(GlyphCache, ThreadsShareOneGlyphPerCharacter)
     for (int t = 1; t < 8; ++t)
         EXPECT_EQ(seen[size_t(t)], seen[0]) << "thread " << t;
 }
+
+TEST(GlyphCache, StrikesPastTheirBudgetRenderAgainInsteadOfKeeping)
+{
+    std::atomic<int> renders = 0;
+    // Room for two or three of the small glyphs, whatever GlyphImage's size.
+    GlyphCache cache(std::make_unique<CountingFace>(renders), 3 * (sizeof(GlyphImage) + 18) - 1);
+    std::shared_ptr<Strike> strike = cache.StrikeFor(12);
+    const GlyphImage* kept = &strike->GlyphFor('1');
+    for (uint32 c = 0x4E00; c < 0x4E10; ++c) {
+        const GlyphImage& glyph = strike->GlyphFor(c);
+        EXPECT_EQ(glyph.width, int32(c % 10)) << c;
+        EXPECT_EQ(glyph.coverage.size(), size_t(c % 10) * 2) << c;
+    }
+    int afterFirstPass = renders;
+    EXPECT_EQ(afterFirstPass, 17);
+    for (uint32 c = 0x4E00; c < 0x4E10; ++c)
+        EXPECT_EQ(strike->GlyphFor(c).width, int32(c % 10)) << c;
+    EXPECT_GE(renders - afterFirstPass, 14) << "characters past the budget are rendered again";
+    EXPECT_LE(renders - afterFirstPass, 15) << "the ones within it are kept";
+    EXPECT_EQ(&strike->GlyphFor('1'), kept);
+}
