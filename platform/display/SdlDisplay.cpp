@@ -3,6 +3,7 @@
 #include "platform/app/AppDefs.h"
 #include "platform/app/Looper.h"
 #include "platform/app/Message.h"
+#include "platform/app/detail/LaunchRules.h"
 #include "platform/display/X11Hints.h"
 #include "platform/kernel/OS.h"
 
@@ -357,6 +358,42 @@ namespace {
         return true;
     }
 
+    // The backend, chosen once. SDL_VIDEODRIVER, when set, names it (the
+    // headless "dummy" and "offscreen" among them) and SDL honours it.
+    // Without it only a real desktop will do: X11 when DISPLAY is set, then
+    // Wayland when WAYLAND_DISPLAY is. SDL's own fallback to its offscreen
+    // driver is not taken: a program that nobody can see must not run on
+    // unnoticed.
+    bool InitVideo(std::string* failure)
+    {
+        const char* requested = std::getenv("SDL_VIDEODRIVER");
+        if (requested != nullptr && *requested != '\0') {
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+                return true;
+            *failure = SDL_GetError();
+            return false;
+        }
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        const struct {
+            const char* driver;
+            bool offered;
+        } candidates[] = {
+            { "x11", x11 != nullptr && *x11 != '\0' },
+            { "wayland", wayland != nullptr && *wayland != '\0' },
+        };
+        *failure = "neither DISPLAY, WAYLAND_DISPLAY nor SDL_VIDEODRIVER is set";
+        for (const auto& candidate : candidates) {
+            if (!candidate.offered)
+                continue;
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, candidate.driver);
+            if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0)
+                return true;
+            *failure = std::string(candidate.driver) + ": " + SDL_GetError();
+        }
+        return false;
+    }
+
     void SdlDisplay::ThreadMain()
     {
         // Signals belong to the application kit, which turns them into quit
@@ -366,12 +403,11 @@ namespace {
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            // Nothing can be shown: say why once and end now rather than leave
-            // the program waiting for windows that will never come.
-            std::string line = "no display and no headless video driver (";
-            line += SDL_GetError();
-            line += ")\n";
+        std::string failure;
+        if (!InitVideo(&failure)) {
+            // Nothing can be shown: say why once and end now rather than
+            // leave the program waiting for windows that will never come.
+            std::string line = "no display and no headless video driver (" + failure + ")\n";
             ssize_t written = write(STDERR_FILENO, line.data(), line.size());
             (void)written;
             _exit(1);
@@ -381,6 +417,13 @@ namespace {
         const char* driver = SDL_GetCurrentVideoDriver();
         mDriver = driver != nullptr ? driver : "";
         mHeadless = IsHeadlessDriver(driver);
+        // X11 windows keep their own shared-memory framebuffer. SDL would
+        // otherwise put an accelerated renderer behind each window surface,
+        // which re-creates the X window (dropping the hints set on it) and
+        // costs a texture upload and a draw call per frame. Wayland has no
+        // framebuffer of its own and keeps SDL's choice.
+        if (mDriver == "x11")
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         {
             std::lock_guard<std::mutex> guard(mRequestMutex);
             mRunning = true;
@@ -523,6 +566,10 @@ namespace {
                 flags |= SDL_WINDOW_ALWAYS_ON_TOP;
             if (settings.look == B_FLOATING_WINDOW_LOOK)
                 flags |= SDL_WINDOW_UTILITY;
+            // A background application keeps its windows out of the
+            // desktop's task lists (the skip-taskbar hint on X11).
+            if (zevrin::launch::IsBackgroundApp())
+                flags |= SDL_WINDOW_SKIP_TASKBAR;
             window->appliedX = CoordinateOf(settings.frame.left);
             window->appliedY = CoordinateOf(settings.frame.top);
             window->appliedWidth = PixelsOf(settings.frame.Width());

@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# Shared helpers of the end-to-end tests. Source it from a test script:
+#
+#   source "$(dirname "$0")/lib.sh"
+#   start_xvfb 1024x768
+#   wid=$(wait_for_window "Title")
+#   screenshot "$wid" shot.png
+#   pixel shot.png 10 20          # prints "R G B"
+#
+# Everything started here (Xvfb, programs run with run_bg) is stopped when
+# the script exits. ImageMagick is always called by its full path: these
+# machines may shadow `convert` with a stand-in earlier on the PATH.
+
+set -uo pipefail
+
+E2E_BUILD=${ZEVRIN_BUILD:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build}
+E2E_WORK=$(mktemp -d /tmp/zevrin-e2e.XXXXXX)
+E2E_PIDS=()
+E2E_XVFB_PID=
+
+e2e_cleanup() {
+    local pid
+    for pid in "${E2E_PIDS[@]}"; do
+        kill "$pid" 2>/dev/null
+    done
+    if [ -n "$E2E_XVFB_PID" ]; then
+        kill "$E2E_XVFB_PID" 2>/dev/null
+        wait "$E2E_XVFB_PID" 2>/dev/null
+    fi
+    rm -rf "$E2E_WORK"
+}
+trap e2e_cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+# start_xvfb WIDTHxHEIGHT: a fresh X server on a free display number, with
+# DISPLAY pointing at it and SDL on its X11 driver.
+start_xvfb() {
+    local size=${1:-1024x768}
+    local number
+    for number in $(seq 90 190); do
+        [ -e "/tmp/.X${number}-lock" ] && continue
+        [ -e "/tmp/.X11-unix/X${number}" ] && continue
+        Xvfb ":$number" -screen 0 "${size}x24" -nolisten tcp >"$E2E_WORK/xvfb.log" 2>&1 &
+        E2E_XVFB_PID=$!
+        local tries
+        for tries in $(seq 1 100); do
+            if DISPLAY=":$number" xdpyinfo >/dev/null 2>&1 || DISPLAY=":$number" xprop -root >/dev/null 2>&1; then
+                export DISPLAY=":$number"
+                export SDL_VIDEODRIVER=x11
+                unset WAYLAND_DISPLAY
+                return 0
+            fi
+            kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill "$E2E_XVFB_PID" 2>/dev/null
+        wait "$E2E_XVFB_PID" 2>/dev/null
+        E2E_XVFB_PID=
+    done
+    fail "could not start Xvfb"
+}
+
+# run_bg OUTPUT COMMAND...: runs a program in the background with its
+# standard output and error in OUTPUT; its pid is in E2E_LAST_PID.
+run_bg() {
+    local output=$1
+    shift
+    "$@" >"$output" 2>&1 &
+    E2E_LAST_PID=$!
+    E2E_PIDS+=("$E2E_LAST_PID")
+}
+
+# wait_for_window NAME [SECONDS]: the id of the first visible window whose
+# title is NAME.
+wait_for_window() {
+    local name=$1
+    local seconds=${2:-20}
+    local end=$((SECONDS + seconds))
+    local wid
+    while [ "$SECONDS" -lt "$end" ]; do
+        wid=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -1)
+        if [ -n "$wid" ]; then
+            echo "$wid"
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "no window named $name within $seconds s"
+}
+
+# wait_for_line FILE TEXT [SECONDS]: waits until FILE holds a line TEXT.
+wait_for_line() {
+    local file=$1
+    local text=$2
+    local seconds=${3:-20}
+    local end=$((SECONDS + seconds))
+    while [ "$SECONDS" -lt "$end" ]; do
+        grep -qx -- "$text" "$file" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "no line '$text' in $file within $seconds s"
+}
+
+# wait_for_exit PID [SECONDS]: waits for a program started with run_bg and
+# prints its exit status; 124 when it is still running at the deadline.
+wait_for_exit() {
+    local pid=$1
+    local seconds=${2:-20}
+    local end=$((SECONDS + seconds))
+    while kill -0 "$pid" 2>/dev/null; do
+        if [ "$SECONDS" -ge "$end" ]; then
+            echo 124
+            return 0
+        fi
+        sleep 0.1
+    done
+    wait "$pid"
+    echo $?
+}
+
+# screenshot WID FILE: what the window shows, as a PNG.
+screenshot() {
+    /usr/bin/import -window "$1" "$2" || fail "import could not capture window $1"
+}
+
+# screenshot_root FILE: the whole screen.
+screenshot_root() {
+    /usr/bin/import -window root "$1" || fail "import could not capture the screen"
+}
+
+# pixel FILE X Y: prints "R G B" (0-255) of one pixel.
+pixel() {
+    /usr/bin/convert "$1" -crop "1x1+$2+$3" -depth 8 -format '%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]' info:
+}
+
+# expect_pixel FILE X Y R G B [TOLERANCE]
+expect_pixel() {
+    local got
+    got=$(pixel "$1" "$2" "$3")
+    local tolerance=${7:-0}
+    read -r r g b <<<"$got"
+    local d
+    for d in $((r - $4)) $((g - $5)) $((b - $6)); do
+        [ "${d#-}" -le "$tolerance" ] || fail "pixel ($2, $3) of $1 is $got, expected $4 $5 $6"
+    done
+}
+
+# count_pixels FILE X Y W H R G B TOLERANCE: how many pixels of the area are
+# within TOLERANCE of the colour in every channel.
+count_pixels() {
+    python3 - "$@" <<'PY'
+import subprocess, sys
+path, x, y, w, h, r, g, b, tol = sys.argv[1:]
+x, y, w, h, r, g, b, tol = map(int, (x, y, w, h, r, g, b, tol))
+data = subprocess.run(["/usr/bin/convert", path, "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8", "rgb:-"],
+                      check=True, capture_output=True).stdout
+count = 0
+for i in range(0, len(data) - 2, 3):
+    if abs(data[i] - r) <= tol and abs(data[i + 1] - g) <= tol and abs(data[i + 2] - b) <= tol:
+        count += 1
+print(count)
+PY
+}
+
+# window_property WID NAME: xprop's line for one property.
+window_property() {
+    xprop -id "$1" "$2"
+}
+
+# wm_close WID: what a window manager's close button does: a
+# WM_DELETE_WINDOW client message to the window.
+wm_close() {
+    python3 - "$1" <<'PY'
+import ctypes, ctypes.util, sys
+x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+class ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+class Event(ctypes.Union):
+    _fields_ = [("client", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit("cannot open the display")
+event = Event()
+event.client.type = 33  # ClientMessage
+event.client.window = int(sys.argv[1])
+event.client.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+event.client.format = 32
+event.client.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+event.client.data[1] = 0  # CurrentTime
+x11.XSendEvent(display, int(sys.argv[1]), 0, 0, ctypes.byref(event))
+x11.XFlush(display)
+x11.XCloseDisplay(display)
+PY
+}
