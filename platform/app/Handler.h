@@ -32,9 +32,10 @@ public:
     void SetName(const char* name);
 
     // Locks the handler's looper: false (LockLooper) or B_BAD_VALUE
-    // (LockLooperWithTimeout) when the handler has no looper, B_TIMED_OUT
-    // when the time-out ran out. Succeeds only while the handler still
-    // belongs to the looper that was locked.
+    // (LockLooperWithTimeout) when the handler has no looper or the looper
+    // was deleted meanwhile; B_TIMED_OUT when the time-out ran out
+    // (B_WOULD_BLOCK for a time-out of zero); B_MISMATCHED_VALUES when the
+    // handler moved to another looper while this thread waited.
     bool LockLooper();
     status_t LockLooperWithTimeout(bigtime_t timeout);
     void UnlockLooper();

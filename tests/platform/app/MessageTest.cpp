@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -388,6 +389,44 @@ TEST(BMessage, NestingIsLimitedOnBothSides)
     ASSERT_EQ(UnflattenBytes(deepest, bytes), B_OK);
     BMessage outer(2);
     EXPECT_NE(outer.AddMessage("m", &deepest), B_OK);
+}
+
+// A stream that fails after handing out some bytes.
+class FailingStream : public BDataIO {
+public:
+    FailingStream(const std::vector<uint8>& bytes, size_t failAt)
+        : mBytes(bytes)
+        , mFailAt(failAt)
+    {
+    }
+    ssize_t Read(void* buffer, size_t size) override
+    {
+        if (mPosition >= mFailAt)
+            return B_IO_ERROR;
+        size_t count = std::min(size, mFailAt - mPosition);
+        std::memcpy(buffer, mBytes.data() + mPosition, count);
+        mPosition += count;
+        return ssize_t(count);
+    }
+
+private:
+    const std::vector<uint8>& mBytes;
+    size_t mFailAt;
+    size_t mPosition = 0;
+};
+
+TEST(BMessage, UnflattenPassesOnTheStreamsErrorAndChangesNothing)
+{
+    std::vector<uint8> bytes = Flattened(EveryType());
+    for (size_t failAt : { size_t(0), size_t(10), size_t(20), bytes.size() - 1 }) {
+        SCOPED_TRACE("fails at " + std::to_string(failAt));
+        BMessage message(3);
+        message.AddInt8("kept", 1);
+        FailingStream stream(bytes, failAt);
+        EXPECT_EQ(message.Unflatten(&stream), B_IO_ERROR);
+        EXPECT_EQ(message.what, 3u);
+        EXPECT_EQ(message.CountNames(), 1);
+    }
 }
 
 TEST(BMessage, FlattenReportsShortWrites)
