@@ -137,6 +137,16 @@ bool Lists(const std::vector<translation_format>& formats, uint32 type)
     return std::any_of(formats.begin(), formats.end(), [type](const translation_format& f) { return f.type == type; });
 }
 
+// Whether the translator turns its input of this kind into wantType: an
+// image file only into a bitmap, a bitmap into a bitmap or the translator's
+// own format when it writes one.
+bool CanProduce(const Translator& translator, bool fromBitmap, uint32 wantType)
+{
+    if (wantType == B_TRANSLATOR_ANY_TYPE || wantType == B_TRANSLATOR_BITMAP)
+        return true;
+    return fromBitmap && translator.description.encoding && wantType == translator.description.type;
+}
+
 // Whether a MIME hint names this MIME type: the same type, or its bare
 // supertype.
 bool MimeMatches(const char* hint, const char* mime)
@@ -212,7 +222,7 @@ std::vector<Match> FindMatches(BPositionIO* source, uint32 typeHint, const char*
             continue;
         if (!HintMatches(mimeHint, translator.description, input->MIME))
             continue;
-        if (wantType != 0 && !Lists(translator.outputs, wantType))
+        if (!CanProduce(translator, isBitmap, wantType))
             continue;
         int score = isBitmap ? 100 : ImageFormats::Sniff(translator.description.family, bytes, length);
         if (score > 0)

@@ -51,8 +51,9 @@ TEST(BEntry, ValidWhenItsDirectoryExists)
         EXPECT_EQ(entry.Exists(), c.exists);
         EXPECT_EQ(entry.IsFile(), c.isFile);
         EXPECT_EQ(entry.IsDirectory(), c.isDirectory);
-        if (c.status == B_OK)
+        if (c.status == B_OK) {
             EXPECT_EQ(PathOf(entry), c.path);
+        }
     }
 }
 

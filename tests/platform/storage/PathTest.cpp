@@ -90,10 +90,11 @@ TEST(BPath, SetToGivesAbsolutePathsWithoutEmptyComponents)
         SCOPED_TRACE(c.name);
         BPath path(c.path.c_str(), c.leaf, c.normalize);
         EXPECT_EQ(path.InitCheck(), c.status);
-        if (c.status == B_OK)
+        if (c.status == B_OK) {
             EXPECT_STREQ(path.Path(), c.expected.c_str());
-        else
+        } else {
             EXPECT_EQ(path.Path(), nullptr);
+        }
     }
 }
 
