@@ -2,6 +2,7 @@
 
 #include "platform/interface/Bitmap.h"
 #include "platform/interface/InterfaceDefs.h"
+#include "platform/interface/Screen.h"
 #include "platform/interface/Window.h"
 #include "platform/kernel/OS.h"
 
@@ -283,6 +284,10 @@ TEST(TAnimatedView, ViewThatNeverRanDetachesAndDiesQuietly)
     RecordingView* view = new RecordingView;
     ASSERT_TRUE(window->Lock());
     window->AddChild(view);
+    // Attaching records the size and the screen's depth at once.
+    EXPECT_EQ(view->Width(), 100);
+    EXPECT_EQ(view->Height(), 50);
+    EXPECT_EQ(view->PixelBytes(), TAnimatedView::ScreenPixelBytes(BScreen(window).ColorSpace()));
     EXPECT_TRUE(window->RemoveChild(view));
     EXPECT_EQ(window->CountLocks(), 1);
     EXPECT_EQ(view->Semaphore(), 0);
@@ -359,6 +364,16 @@ TEST(TAnimatedView, FrameResizedFillsOnlyTheNewlyExposedStrips)
         for (int32 x = 0; x < 140; x++) {
             bool exposed = x < 120 && y < 60 && (x >= 100 || y >= 50);
             ASSERT_EQ(pixel(x, y), exposed ? panelPixel & 0x00FFFFFF : 0u) << x << ", " << y;
+        }
+    }
+
+    // Draw paints just the update rectangle.
+    std::memset(bitmap.Bits(), 0, bitmap.BitsLength());
+    view->Draw(BRect(10, 5, 19, 7));
+    for (int32 y = 0; y < 80; y++) {
+        for (int32 x = 0; x < 140; x++) {
+            bool inside = x >= 10 && x <= 19 && y >= 5 && y <= 7;
+            ASSERT_EQ(pixel(x, y), inside ? panelPixel & 0x00FFFFFF : 0u) << x << ", " << y;
         }
     }
 
