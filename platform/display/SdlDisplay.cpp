@@ -796,7 +796,10 @@ namespace {
                     const uint8* from = pixels + size_t(top) * size_t(rowBytes) + size_t(left) * 4;
                     uint8* to = static_cast<uint8*>(surface->pixels) + size_t(top) * size_t(surface->pitch)
                         + size_t(left) * surface->format->BytesPerPixel;
-                    if (direct) {
+                    if (direct && spanWidth == width && rowBytes == surface->pitch) {
+                        // Whole rows of equal pitch: one copy.
+                        std::memcpy(to, from, size_t(rowBytes) * size_t(spanHeight - 1) + size_t(spanWidth) * 4);
+                    } else if (direct) {
                         for (int32 y = 0; y < spanHeight; ++y)
                             std::memcpy(to + size_t(y) * size_t(surface->pitch), from + size_t(y) * size_t(rowBytes),
                                 size_t(spanWidth) * 4);
