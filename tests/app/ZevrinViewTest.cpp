@@ -1,8 +1,11 @@
 #include "app/ZevrinView.h"
 
+#include "imaging/MPalette.h"
 #include "platform/app/AppDefs.h"
 #include "platform/app/Application.h"
+#include "platform/display/DisplayTesting.h"
 #include "platform/interface/InterfaceDefs.h"
+#include "platform/interface/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +194,56 @@ TEST_F(FlightViewTest, EachClickPostsOneQuitRequest)
     view->MouseDown(BPoint(0, 0));
     view->MouseDown(BPoint(9, 9));
     EXPECT_EQ(be_app->CountQueuedMessages(), before + 3);
+}
+
+// In a shown window a frame reaches the screen: every pixel is the system
+// palette's colour of the frame's index there.
+TEST_F(FlightViewTest, FramesAreShownInTheWindow)
+{
+    BWindow* window = new BWindow(BRect(0, 0, 47, 31), nullptr, B_BORDERED_WINDOW, B_AVOID_FOCUS);
+    ZevrinView* view = new ZevrinView(window->Bounds(), nullptr, B_FOLLOW_ALL_SIDES);
+    view->StopAnimation();
+    std::vector<unsigned char> data = Pattern(7, 5);
+    ASSERT_TRUE(view->TextureImage()->Initialize(7, 5, 1, data.data()));
+    window->AddChild(view);
+    window->Show();
+
+    // From this thread, as the animation thread would.
+    view->DrawMe(0, 3.25f, 15);
+    std::vector<uint32> pixels;
+    int32 width = 0, height = 0;
+    ASSERT_TRUE(zevrin::display::CopyWindowContents(window, &pixels, &width, &height));
+    ASSERT_EQ(width, 48);
+    ASSERT_EQ(height, 32);
+    const Mt_palette* palette = MPalette::GetSystemPalette()->GetPalette();
+    for (int32 y = 0; y < 32; y++) {
+        for (int32 x = 0; x < 48; x++) {
+            uint32 expected = palette->colors[PixelAt(view->OffscreenImage(), x, y)] & 0x00FFFFFF;
+            ASSERT_EQ(pixels[y * width + x] & 0x00FFFFFF, expected) << "at " << x << ", " << y;
+        }
+    }
+    if (window->Lock())
+        window->Quit();
+}
+
+// A real click, through the window's thread, while the view animates.
+TEST_F(FlightViewTest, ClickInTheWindowAsksToQuit)
+{
+    BWindow* window = new BWindow(BRect(0, 0, 63, 63), nullptr, B_BORDERED_WINDOW, B_AVOID_FOCUS);
+    ZevrinView* view = new ZevrinView(window->Bounds(), nullptr, B_FOLLOW_ALL_SIDES);
+    window->AddChild(view);
+    window->Show();
+    int32 before = be_app->CountQueuedMessages();
+    zevrin::display::InputEvent press;
+    press.kind = zevrin::display::InputEvent::Kind::MouseDown;
+    press.where = BPoint(20, 30);
+    press.button = 3;
+    zevrin::display::InjectInput(window, press);
+    ASSERT_EQ(zevrin::display::SyncWindow(window), B_OK);
+    EXPECT_EQ(be_app->CountQueuedMessages(), before + 1);
+    // Quitting the window detaches the view, which stops its animation.
+    if (window->Lock())
+        window->Quit();
 }
 
 TEST(ZevrinView, SetColorKeepsTheLowBytes)
