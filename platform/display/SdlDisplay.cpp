@@ -463,6 +463,11 @@ namespace {
 
     void SdlDisplay::Stop()
     {
+        // Xlib ends the process from the display thread when the X server
+        // goes away: the exit handlers then run here, and there is nothing
+        // left to stop or wait for.
+        if (std::this_thread::get_id() == mThread.get_id())
+            return;
         {
             std::lock_guard<std::mutex> guard(mRequestMutex);
             if (!mRunning || mStopping)

@@ -106,20 +106,24 @@ wait_for_line() {
 }
 
 # wait_for_exit PID [SECONDS]: waits for a program started with run_bg and
-# prints its exit status; 124 when it is still running at the deadline.
+# sets E2E_STATUS to its exit status; a program still running at the
+# deadline is stopped and gets 124.
 wait_for_exit() {
     local pid=$1
     local seconds=${2:-20}
     local end=$((SECONDS + seconds))
-    while kill -0 "$pid" 2>/dev/null; do
+    # An ended child stays a zombie until it is waited for.
+    while kill -0 "$pid" 2>/dev/null && [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null)" != Z ]; do
         if [ "$SECONDS" -ge "$end" ]; then
-            echo 124
+            kill -KILL "$pid" 2>/dev/null
+            wait "$pid" 2>/dev/null
+            E2E_STATUS=124
             return 0
         fi
         sleep 0.1
     done
     wait "$pid"
-    echo $?
+    E2E_STATUS=$?
 }
 
 # screenshot WID FILE: what the window shows, as a PNG.

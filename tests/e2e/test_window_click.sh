@@ -51,7 +51,7 @@ expect_pixel "$E2E_WORK/root.png" 240 180 40 120 200
 expect_pixel "$E2E_WORK/root.png" 39 29 0 0 0
 
 xdotool mousemove --window "$wid" 100 150 click 1
-status=$(wait_for_exit "$pid" 20)
-[ "$status" = 0 ] || fail "demo ended with $status after the click"
+wait_for_exit "$pid" 20
+[ "$E2E_STATUS" = 0 ] || fail "demo ended with $E2E_STATUS after the click: $(cat "$E2E_WORK/demo.out")"
 grep -qx "click 100 150" "$E2E_WORK/demo.out" || fail "click not seen where it was: $(cat "$E2E_WORK/demo.out")"
 echo "ok"

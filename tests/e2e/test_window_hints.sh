@@ -30,9 +30,9 @@ window_property "$wid2" _NET_WM_DESKTOP | grep -q "not found" || fail "workspace
 
 # The window manager's close ends the program cleanly.
 wm_close "$wid"
-status=$(wait_for_exit "$below" 20)
-[ "$status" = 0 ] || fail "closed demo ended with $status"
+wait_for_exit "$below" 20
+[ "$E2E_STATUS" = 0 ] || fail "closed demo ended with $E2E_STATUS: $(cat "$E2E_WORK/below.out")"
 wm_close "$wid2"
-status=$(wait_for_exit "$E2E_LAST_PID" 20)
-[ "$status" = 0 ] || fail "closed floating demo ended with $status"
+wait_for_exit "$E2E_LAST_PID" 20
+[ "$E2E_STATUS" = 0 ] || fail "closed floating demo ended with $E2E_STATUS: $(cat "$E2E_WORK/float.out")"
 echo "ok"

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -94,19 +93,6 @@ inline void QuitWindow(BWindow* window)
 {
     if (window->Lock())
         window->Quit();
-}
-
-// Polls a condition on the test's thread until it holds or the deadline
-// passes; for state that has no event to wait on.
-inline bool WaitUntil(const std::function<bool()>& condition)
-{
-    auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        snooze(2000);
-    }
-    return true;
 }
 
 }
