@@ -9,7 +9,7 @@
 // bitmaps. The PNG, JPEG and BMP translators also write their format from
 // a 'bits' stream. Formats are told by content, strongest magic first and
 // TGA, which has none, last; file names play no part. Images larger than
-// 32767 pixels a side or 2^28 pixels in all are refused from their header,
+// 32767 pixels a side or 2^26 pixels in all are refused from their header,
 // before anything is decoded.
 //
 // The default roster is made on first use and never changes; any thread

@@ -272,3 +272,20 @@ TEST(ImageFile, FileTypeIsAHintThatContentOverrides)
     MImage image;
     EXPECT_TRUE(image.Initialize(path.c_str(), 4));
 }
+
+TEST(ImageFile, FuzzCrashersFailCleanly)
+{
+    // Inputs the translation fuzzer found, each named for what it broke.
+    const char* crashers[] = {
+        "jpeg-sniffed-as-svg.jpg",
+        "pcx-bytes-per-line-beyond-int16.pcx",
+        "pcx-negative-bytes-per-line.pcx",
+        "tga-run-length-past-the-end.tga",
+    };
+    for (const char* crasher : crashers) {
+        SCOPED_TRACE(crasher);
+        MImage image;
+        EXPECT_FALSE(image.Initialize(InputPath(std::string("crashers/") + crasher).c_str(), 4));
+        EXPECT_FALSE(image.IsValid());
+    }
+}

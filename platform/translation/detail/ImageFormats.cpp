@@ -239,6 +239,27 @@ status_t TiffSize(Reader& reader, uint32* width, uint32* height)
     return haveWidth && haveHeight ? B_OK : B_ILLEGAL_DATA;
 }
 
+status_t PcxSize(Reader& reader, uint32* width, uint32* height)
+{
+    uint8 header[68];
+    if (!reader.Read(0, header, sizeof(header)))
+        return B_ILLEGAL_DATA;
+    uint16 left = Little16(header + 4), top = Little16(header + 6);
+    uint16 right = Little16(header + 8), bottom = Little16(header + 10);
+    if (right < left || bottom < top)
+        return B_ILLEGAL_DATA;
+    *width = uint32(right - left) + 1;
+    *height = uint32(bottom - top) + 1;
+    // The decoder sizes its line buffer by planes times bytes per line, the
+    // latter read as a signed 16-bit number; each line must hold the width.
+    uint32 bitsPerPixel = header[3];
+    uint32 planes = header[65];
+    uint32 bytesPerLine = Little16(header + 66);
+    if (planes < 1 || planes > 4 || bytesPerLine > 0x7fff || uint64(bytesPerLine) * 8 < uint64(*width) * bitsPerPixel)
+        return B_ILLEGAL_DATA;
+    return B_OK;
+}
+
 status_t WebPSize(Reader& reader, uint32* width, uint32* height)
 {
     uint8 chunk[18];
@@ -270,22 +291,23 @@ status_t WebPSize(Reader& reader, uint32* width, uint32* height)
     return B_ILLEGAL_DATA;
 }
 
-status_t PnmSize(Reader& reader, uint32* width, uint32* height)
+// The first count numbers of a PNM header (width, height and, but for
+// bitmaps, the largest sample value), after the two bytes of magic.
+bool ReadPnmNumbers(Reader& reader, uint32* values, int count)
 {
     uint64 offset = 2;
-    uint32 values[2];
     int steps = 0;
-    for (uint32& value : values) {
+    for (int i = 0; i < count; i++) {
         uint8 c;
         // Whitespace and comments, which run to the end of their line.
         for (;;) {
             if (!reader.ReadByte(offset, &c) || ++steps >= kMaxSteps)
-                return B_ILLEGAL_DATA;
+                return false;
             if (c == '#') {
                 while (c != '\n' && c != '\r') {
                     offset++;
                     if (!reader.ReadByte(offset, &c) || ++steps >= kMaxSteps)
-                        return B_ILLEGAL_DATA;
+                        return false;
                 }
             } else if (!IsPnmSpace(c)) {
                 break;
@@ -293,21 +315,80 @@ status_t PnmSize(Reader& reader, uint32* width, uint32* height)
             offset++;
         }
         if (c < '0' || c > '9')
-            return B_ILLEGAL_DATA;
+            return false;
         uint64 number = 0;
         while (c >= '0' && c <= '9') {
             number = number * 10 + uint64(c - '0');
             if (number > 0xffffffffu)
-                return B_ILLEGAL_DATA;
+                return false;
             offset++;
             if (!reader.ReadByte(offset, &c))
-                return B_ILLEGAL_DATA;
+                return false;
         }
-        value = uint32(number);
+        values[i] = uint32(number);
     }
+    return true;
+}
+
+status_t PnmSize(Reader& reader, uint32* width, uint32* height)
+{
+    uint32 values[2];
+    if (!ReadPnmNumbers(reader, values, 2))
+        return B_ILLEGAL_DATA;
     *width = values[0];
     *height = values[1];
     return B_OK;
+}
+
+// The fewest bytes the pixels of a PNM image take: plain (ASCII) samples
+// at least a digit and a separator each (a plain bitmap only the digit),
+// raw ones their exact size.
+bool PnmPixelBytes(Reader& reader, uint64 pixels, uint32 width, uint32 height, uint64* bytes)
+{
+    uint8 kind;
+    if (!reader.ReadByte(1, &kind))
+        return false;
+    if (kind == '1' || kind == '4') {
+        *bytes = kind == '1' ? pixels : uint64((width + 7) / 8) * height;
+        return true;
+    }
+    uint32 values[3];
+    if (!ReadPnmNumbers(reader, values, 3) || values[2] == 0 || values[2] > 65535)
+        return false;
+    uint64 samples = pixels * (kind == '3' || kind == '6' ? 3 : 1);
+    if (kind == '2' || kind == '3')
+        *bytes = samples * 2 - 1;
+    else
+        *bytes = samples * (values[2] > 255 ? 2 : 1);
+    return true;
+}
+
+// The fewest bytes a TGA image of its header takes: header, identifier,
+// colour map, then the pixels, raw or as run-length packets of at most 128
+// pixels (a count byte and one pixel each).
+bool TgaLength(Reader& reader, uint64 pixels, uint64* bytes)
+{
+    uint8 header[18];
+    if (!reader.Read(0, header, sizeof(header)))
+        return false;
+    uint64 mapBytes = header[1] == 1 ? uint64(Little16(header + 5)) * ((header[7] + 7u) / 8u) : 0;
+    uint64 pixelBytes = (header[16] + 7u) / 8u;
+    bool runLength = header[2] >= 9;
+    uint64 data = runLength ? (pixels + 127) / 128 * (1 + pixelBytes) : pixels * pixelBytes;
+    *bytes = sizeof(header) + header[0] + mapBytes + data;
+    return true;
+}
+
+// The fewest bytes a PCX image takes: the header, then every line of every
+// plane, run-length coded in pairs that cover at most 63 bytes.
+bool PcxLength(Reader& reader, uint32 height, uint64* bytes)
+{
+    uint8 header[68];
+    if (!reader.Read(0, header, sizeof(header)))
+        return false;
+    uint64 lineBytes = uint64(header[65]) * Little16(header + 66) * height;
+    *bytes = 128 + (lineBytes + 62) / 63 * 2;
+    return true;
 }
 
 // A TIFF field of SHORT or LONG values: where its values lie and how many.
@@ -458,17 +539,8 @@ status_t ReadSize(Family family, Reader& reader, uint32* width, uint32* height)
         *width = Little16(bytes);
         *height = Little16(bytes + 2);
         return B_OK;
-    case Family::Pcx: {
-        if (!reader.Read(4, bytes, 8))
-            return B_ILLEGAL_DATA;
-        uint16 left = Little16(bytes), top = Little16(bytes + 2);
-        uint16 right = Little16(bytes + 4), bottom = Little16(bytes + 6);
-        if (right < left || bottom < top)
-            return B_ILLEGAL_DATA;
-        *width = uint32(right - left) + 1;
-        *height = uint32(bottom - top) + 1;
-        return B_OK;
-    }
+    case Family::Pcx:
+        return PcxSize(reader, width, height);
     case Family::Jpeg:
         return JpegSize(reader, width, height);
     case Family::Gif:
@@ -527,6 +599,19 @@ status_t CheckComplete(Family family, Reader& reader, uint64 length)
     }
     if (family == Family::Tiff)
         return TiffStripsInside(reader, length);
+    if (family == Family::Tga || family == Family::Pnm || family == Family::Pcx) {
+        // These decoders go on reading a byte or a pixel at a time past the
+        // end of a short file; one too short for its pixels is cut off.
+        uint32 width = 0, height = 0;
+        if (ReadSize(family, reader, &width, &height) != B_OK)
+            return B_ILLEGAL_DATA;
+        uint64 pixels = uint64(width) * height;
+        uint64 needed = 0;
+        bool known = family == Family::Tga ? TgaLength(reader, pixels, &needed)
+            : family == Family::Pnm        ? PnmPixelBytes(reader, pixels, width, height, &needed)
+                                           : PcxLength(reader, height, &needed);
+        return known && needed <= length ? B_OK : B_ILLEGAL_DATA;
+    }
     if (family == Family::WebP) {
         // The RIFF size counts everything after its own eight bytes.
         uint8 size[4];

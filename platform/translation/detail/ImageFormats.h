@@ -15,11 +15,13 @@ class BPositionIO;
 namespace ImageFormats {
 
 // The largest image read: each side at most kMaxSide pixels and at most
-// kMaxPixels pixels in all (1 GiB as 32-bit pixels). The decoder's own
-// buffers and the bitmap each take that much, so this is what an ordinary
-// machine can hold two or three times over.
+// kMaxPixels pixels in all (8192 x 8192, 256 MiB as 32-bit pixels). While
+// an image is read, the decoder's surface, its 32-bit copy and the bitmap
+// each take up to that much, and two of them live at once: about half a
+// gigabyte at the limit, which an ordinary machine holds. 2^28 pixels, the
+// next step up, would need two gigabytes for one texture.
 inline constexpr uint32 kMaxSide = 32767;
-inline constexpr uint64 kMaxPixels = uint64(1) << 28;
+inline constexpr uint64 kMaxPixels = uint64(1) << 26;
 
 // How many leading bytes Sniff looks at.
 inline constexpr size_t kSniffLength = 64;
@@ -63,7 +65,8 @@ private:
 // else matches.
 int Sniff(Family family, const uint8* bytes, size_t length);
 
-// The picture's width and height as the header declares them.
+// The picture's width and height as the header declares them, after a
+// check of the other header fields that a decoder sizes its buffers by.
 // B_ILLEGAL_DATA for a header that cannot be read or is malformed.
 status_t ReadSize(Family family, Reader& reader, uint32* width, uint32* height);
 
@@ -75,7 +78,8 @@ status_t CheckSize(Family family, Reader& reader, uint32* width, uint32* height)
 // can be seen without decoding and where the decoder would not see itself
 // that it is cut short: every PNG chunk up to IEND; the QOI end marker;
 // every TIFF strip or tile of the first page; the whole RIFF chunk of a
-// WebP. B_ILLEGAL_DATA otherwise. B_OK for the other families, whose
+// WebP; at least the bytes a TGA, PNM or PCX image of its size needs.
+// B_ILLEGAL_DATA otherwise. B_OK for the other families, whose
 // decoders are watched for reads past the end instead.
 status_t CheckComplete(Family family, Reader& reader, uint64 length);
 

@@ -25,29 +25,34 @@ namespace {
 // decoders share that state: every call into it holds this lock.
 std::mutex sImageLock;
 
-const char* SdlTypeName(ImageFormats::Family family)
+// The decoder of each family, called directly: SDL2_image's typed loader
+// takes its type as a hint only and sniffs for itself, and could hand bytes
+// to a decoder of a format the kit has not checked.
+using Loader = SDL_Surface* (*)(SDL_RWops*);
+
+Loader LoaderFor(ImageFormats::Family family)
 {
     switch (family) {
     case ImageFormats::Family::Png:
-        return "PNG";
+        return IMG_LoadPNG_RW;
     case ImageFormats::Family::Jpeg:
-        return "JPG";
+        return IMG_LoadJPG_RW;
     case ImageFormats::Family::Gif:
-        return "GIF";
+        return IMG_LoadGIF_RW;
     case ImageFormats::Family::Bmp:
-        return "BMP";
+        return IMG_LoadBMP_RW;
     case ImageFormats::Family::Tga:
-        return "TGA";
+        return IMG_LoadTGA_RW;
     case ImageFormats::Family::Tiff:
-        return "TIF";
+        return IMG_LoadTIF_RW;
     case ImageFormats::Family::WebP:
-        return "WEBP";
+        return IMG_LoadWEBP_RW;
     case ImageFormats::Family::Pnm:
-        return "PNM";
+        return IMG_LoadPNM_RW;
     case ImageFormats::Family::Qoi:
-        return "QOI";
+        return IMG_LoadQOI_RW;
     case ImageFormats::Family::Pcx:
-        return "PCX";
+        return IMG_LoadPCX_RW;
     }
     return nullptr;
 }
@@ -291,7 +296,7 @@ status_t Decode(ImageFormats::Family family, BPositionIO* source, BPositionIO* d
         RWopsPointer ops = StreamOps(&context);
         if (ops == nullptr)
             return B_NO_MEMORY;
-        SurfacePointer decoded(IMG_LoadTyped_RW(ops.get(), 0, SdlTypeName(family)));
+        SurfacePointer decoded(LoaderFor(family)(ops.get()));
         if (decoded == nullptr)
             return B_ILLEGAL_DATA;
         if (CutShort(family, context))

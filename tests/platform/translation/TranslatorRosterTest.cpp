@@ -315,8 +315,8 @@ TEST(BTranslatorRoster, RefusesEnormousImagesFromTheirHeader)
     const Case cases[] = {
         { "PNG 100000 x 100000", join({ { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' }, be32(13), text("IHDR"),
             be32(100000), be32(100000), { 8, 6, 0, 0, 0 }, be32(0) }) },
-        { "PNG 32767 x 32767, sides allowed but too many pixels", join({ { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' },
-            be32(13), text("IHDR"), be32(32767), be32(32767), { 8, 6, 0, 0, 0 }, be32(0) }) },
+        { "PNG 8193 x 8192, sides allowed but too many pixels", join({ { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' },
+            be32(13), text("IHDR"), be32(8193), be32(8192), { 8, 6, 0, 0, 0 }, be32(0) }) },
         { "JPEG 65535 x 65535", join({ { 0xff, 0xd8, 0xff, 0xe0, 0, 4, 0, 0 },           // SOI, an empty APP0
             { 0xff, 0xc0, 0, 17, 8, 0xff, 0xff, 0xff, 0xff, 3 } }) },                      // SOF0: 8 bits, height, width
         { "GIF 65535 x 65535", join({ text("GIF89a"), le16(65535), le16(65535), { 0, 0, 0 },
