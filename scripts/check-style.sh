@@ -50,6 +50,18 @@ for header in $public_headers; do
 done
 rm -f /tmp/zevrin-header.$$
 
+# Each umbrella header includes every public header of its layer.
+for umbrella in platform/Platform.h foundation/Foundation.h imaging/Imaging.h framework/Framework.h; do
+    layer=${umbrella%%/*}
+    for header in $(echo "$public_headers" | grep "^$layer/"); do
+        [ "$header" = "$umbrella" ] && continue
+        if ! grep -q "#include \"$header\"" "$umbrella"; then
+            echo "$umbrella does not include $header" >&2
+            failed=1
+        fi
+    done
+done
+
 if [ "$failed" -ne 0 ]; then
     exit 1
 fi
