@@ -128,12 +128,24 @@ public:
 
     // Hands the rectangles of the backing store (B_RGB32, width x height
     // pixels, rowBytes apart) to the screen. The pixels are copied before
-    // this returns, so the caller may draw again at once; call it with the
-    // drawing finished (the window locked). With wait, returns only after
-    // the window shows them.
+    // this returns (or are in the attached surface already), so the caller
+    // may draw again at once; call it with the drawing finished (the window
+    // locked). With wait, returns only after the window shows them.
     virtual void Present(window_id window, const uint8* pixels, int32 width, int32 height, int32 rowBytes,
         const DirtyRect* rects, int32 count, bool wait)
         = 0;
+
+    // Makes the window's surface width x height pixels and, when its pixels
+    // are 32-bit words the backing store can use as they are, gives them to
+    // the window to draw into directly: Present then only names the
+    // changed rectangles. Otherwise false, and Present copies. Call it with
+    // the window locked, after ShowWindow; the pixels stay valid until the
+    // next AttachSurface or DestroyWindow, however the window manager
+    // resizes the window meanwhile.
+    virtual bool AttachSurface(window_id window, int32 width, int32 height, uint8** pixels, int32* rowBytes) = 0;
+    // Called before the window draws into attached pixels after a Present:
+    // waits while SDL reads them. The frame lasts until the next Present.
+    virtual void OpenFrame(window_id window) = 0;
 
     // The screen's frame and colour space; false for a screen that does
     // not exist. Screen 0 is the main (primary) one.
@@ -150,7 +162,8 @@ public:
     virtual void Synchronize() = 0;
 
     // For tests. What the window shows now (after the updates handed over
-    // so far), as B_RGB32 pixels; false for a window that is not shown.
+    // so far), as B_RGB32 pixels; false for a window that is not shown or
+    // is drawing a frame into its surface.
     virtual bool CopyContents(window_id window, std::vector<uint32>* pixels, int32* width, int32* height) = 0;
     // Queues the event as if it came from the system.
     virtual void Inject(window_id window, const InputEvent& event) = 0;

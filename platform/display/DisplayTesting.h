@@ -20,7 +20,8 @@ namespace zevrin::display {
 status_t SyncWindow(BWindow* window, bigtime_t timeout = 10000000);
 
 // SyncWindow, then what the window shows, as B_RGB32 pixels (0xAARRGGBB
-// words) of width x height. False for a window that is not shown.
+// words) of width x height. False for a window that is not shown, or that
+// another thread is drawing a frame into at that moment.
 bool CopyWindowContents(BWindow* window, std::vector<uint32>* pixels, int32* width, int32* height);
 
 // Queues input for the window as the system would send it.

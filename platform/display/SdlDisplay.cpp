@@ -241,7 +241,7 @@ namespace {
         int32 appliedWidth = 0;
         int32 appliedHeight = 0;
 
-        // The surface and the rectangles copied into it but not yet shown.
+        // The surface and the rectangles handed over but not yet shown.
         std::mutex surfaceMutex;
         std::condition_variable shownChanged;
         SDL_Surface* surface = nullptr;
@@ -250,6 +250,14 @@ namespace {
         uint64 shownSerial = 0;
         bool updateQueued = false;
         bool closed = false;
+        // The window draws straight into the surface's pixels (see
+        // AttachSurface). A frame is open from the first drawing until the
+        // next Present, and the surface is shown only between frames: the
+        // display never shows half a frame, and the window never draws
+        // while SDL reads the pixels.
+        bool direct = false;
+        bool frameOpen = false;
+        bool reading = false;
 
         // Where input goes; null once the window is being destroyed.
         std::mutex targetMutex;
@@ -292,6 +300,8 @@ namespace {
         bool CopyContents(window_id window, std::vector<uint32>* pixels, int32* width, int32* height) override;
         void Inject(window_id window, const InputEvent& event) override;
         void Synchronize() override;
+        bool AttachSurface(window_id window, int32 width, int32 height, uint8** pixels, int32* rowBytes) override;
+        void OpenFrame(window_id window) override;
 
         void Stop();
 
@@ -602,6 +612,7 @@ namespace {
         mBySdlId.erase(window.sdlId);
         std::lock_guard<std::mutex> guard(window.surfaceMutex);
         window.surface = nullptr;
+        window.direct = false;
         window.pending.clear();
         window.closed = true;
         window.shownSerial = window.handedSerial;
@@ -632,15 +643,57 @@ namespace {
 
     void SdlDisplay::RefreshSurface(SdlWindow& window)
     {
+        // The window may be drawing into the surface it has: it makes the
+        // new one itself, with its lock held (AttachSurface), and hands its
+        // pixels over again.
         {
             std::lock_guard<std::mutex> guard(window.surfaceMutex);
-            window.surface = SDL_GetWindowSurface(window.window);
             window.pending.clear();
         }
-        // The new surface holds nothing yet: the window hands its pixels over
-        // again.
         BMessage expose(kExposeMessage);
         window.Post(&expose);
+    }
+
+    bool SdlDisplay::AttachSurface(window_id id, int32 width, int32 height, uint8** pixels, int32* rowBytes)
+    {
+        std::shared_ptr<SdlWindow> window = Find(id);
+        if (window == nullptr)
+            return false;
+        bool attached = false;
+        RunAndWait([&] {
+            if (window->window == nullptr)
+                return;
+            if (window->appliedWidth != width || window->appliedHeight != height) {
+                SDL_SetWindowSize(window->window, width, height);
+                window->appliedWidth = width;
+                window->appliedHeight = height;
+            }
+            std::lock_guard<std::mutex> guard(window->surfaceMutex);
+            window->surface = SDL_GetWindowSurface(window->window);
+            window->pending.clear();
+            window->frameOpen = false;
+            SDL_Surface* surface = window->surface;
+            window->direct = surface != nullptr && surface->w == width && surface->h == height
+                && (surface->format->format == SDL_PIXELFORMAT_RGB888
+                    || surface->format->format == SDL_PIXELFORMAT_ARGB8888)
+                && surface->pitch >= width * 4;
+            if (window->direct) {
+                *pixels = static_cast<uint8*>(surface->pixels);
+                *rowBytes = surface->pitch;
+                attached = true;
+            }
+        });
+        return attached;
+    }
+
+    void SdlDisplay::OpenFrame(window_id id)
+    {
+        std::shared_ptr<SdlWindow> window = Find(id);
+        if (window == nullptr)
+            return;
+        std::unique_lock<std::mutex> lock(window->surfaceMutex);
+        window->shownChanged.wait(lock, [&] { return !window->reading || window->closed; });
+        window->frameOpen = true;
     }
 
     void SdlDisplay::ShowWindow(window_id id)
@@ -672,7 +725,6 @@ namespace {
                     SDL_SetWindowModalFor(window->window, parent->window);
                 SDL_RaiseWindow(window->window);
             }
-            RefreshSurface(*window);
         });
     }
 
@@ -782,9 +834,23 @@ namespace {
         bool wake = false;
         uint64 serial = 0;
         {
-            std::lock_guard<std::mutex> guard(window->surfaceMutex);
+            std::unique_lock<std::mutex> lock(window->surfaceMutex);
+            // Never write pixels that SDL is reading.
+            window->shownChanged.wait(lock, [&] { return !window->reading || window->closed; });
             SDL_Surface* surface = window->surface;
-            if (surface != nullptr) {
+            if (window->direct) {
+                // The pixels are in the surface already: only the rectangles
+                // travel, and the frame is closed.
+                window->frameOpen = false;
+                for (int32 i = 0; i < count; ++i) {
+                    int32 left = std::max(rects[i].left, 0);
+                    int32 top = std::max(rects[i].top, 0);
+                    int32 right = std::min(rects[i].right, surface->w - 1);
+                    int32 bottom = std::min(rects[i].bottom, surface->h - 1);
+                    if (left <= right && top <= bottom)
+                        window->pending.push_back(SDL_Rect { left, top, right - left + 1, bottom - top + 1 });
+                }
+            } else if (surface != nullptr) {
                 int32 clipWidth = std::min(width, surface->w);
                 int32 clipHeight = std::min(height, surface->h);
                 bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888
@@ -849,10 +915,14 @@ namespace {
         for (auto& window : windows) {
             bool lost = false;
             {
-                std::lock_guard<std::mutex> guard(window->surfaceMutex);
+                std::unique_lock<std::mutex> lock(window->surfaceMutex);
                 if (!window->updateQueued)
                     continue;
                 window->updateQueued = false;
+                // A frame being drawn is shown when its Present comes, which
+                // wakes this thread again.
+                if (window->direct && window->frameOpen)
+                    continue;
                 if (window->shown && window->surface != nullptr && !window->pending.empty()) {
                     // Many small rectangles cost SDL more than their union.
                     if (window->pending.size() > 32) {
@@ -861,12 +931,22 @@ namespace {
                             SDL_UnionRect(&all, &rect, &all);
                         window->pending.assign(1, all);
                     }
-                    if (SDL_UpdateWindowSurfaceRects(window->window, window->pending.data(), int(window->pending.size()))
-                        != 0)
-                        lost = true;
+                    std::vector<SDL_Rect> rects;
+                    rects.swap(window->pending);
+                    uint64 serial = window->handedSerial;
+                    // SDL reads the pixels without the lock, so that Present
+                    // and the copies of other frames do not wait for it; no
+                    // frame opens meanwhile.
+                    window->reading = true;
+                    lock.unlock();
+                    lost = SDL_UpdateWindowSurfaceRects(window->window, rects.data(), int(rects.size())) != 0;
+                    lock.lock();
+                    window->reading = false;
+                    window->shownSerial = std::max(window->shownSerial, serial);
+                } else {
+                    window->pending.clear();
+                    window->shownSerial = window->handedSerial;
                 }
-                window->pending.clear();
-                window->shownSerial = window->handedSerial;
                 window->shownChanged.notify_all();
             }
             // SDL dropped the surface (a size change it made itself): make a new
@@ -941,7 +1021,8 @@ namespace {
             ShowQueuedUpdates();
             std::lock_guard<std::mutex> guard(window->surfaceMutex);
             SDL_Surface* surface = window->surface;
-            if (!window->shown || surface == nullptr)
+            // A frame being drawn is not on the screen yet.
+            if (!window->shown || surface == nullptr || (window->direct && window->frameOpen))
                 return;
             *width = surface->w;
             *height = surface->h;
@@ -1190,13 +1271,13 @@ namespace {
             message.AddInt32("width", event.data1 - 1);
             message.AddInt32("height", event.data2 - 1);
             window->Post(&message);
-            if (window->shown)
-                RefreshSurface(*window);
             break;
         }
         case SDL_WINDOWEVENT_EXPOSED: {
+            // The surface holds the last whole frame, unless one is being
+            // drawn into it: then its Present shows it.
             std::lock_guard<std::mutex> guard(window->surfaceMutex);
-            if (window->shown && window->surface != nullptr)
+            if (window->shown && window->surface != nullptr && !(window->direct && window->frameOpen))
                 SDL_UpdateWindowSurface(window->window);
             break;
         }

@@ -1,5 +1,7 @@
 #include "platform/interface/Window.h"
 
+#include "platform/interface/Button.h"
+
 #include "platform/app/AppDefs.h"
 #include "platform/app/Application.h"
 #include "platform/app/Message.h"
@@ -101,8 +103,11 @@ std::pair<uint32, uint32> ShortcutKey(uint32 key, uint32 modifiers)
 zevrin::PaintSurface BWindow::Internal::Surface(BWindow* window)
 {
     Private& state = Of(window);
-    return zevrin::PaintSurface { reinterpret_cast<uint8*>(state.store.data()), state.width, state.height,
-        state.width * 4, B_RGB32 };
+    if (state.onSurface && !state.frameOpen) {
+        Display::Get().OpenFrame(state.displayId);
+        state.frameOpen = true;
+    }
+    return zevrin::PaintSurface { state.bits, state.width, state.height, state.rowBytes, B_RGB32 };
 }
 
 void BWindow::Internal::Changed(BWindow* window, const Region& area)
@@ -136,19 +141,25 @@ void BWindow::Internal::Invalidate(BWindow* window, const Region& area)
 void BWindow::Internal::Present(BWindow* window, bool wait)
 {
     Private& state = Of(window);
+    bool closeFrame = state.frameOpen;
+    state.frameOpen = false;
     if (state.displayId == 0 || state.tornDown || window->IsHidden()) {
         state.changed.MakeEmpty();
+        // A frame drawn into the surface while hidden still ends here.
+        if (closeFrame && state.displayId != 0)
+            Display::Get().Present(state.displayId, state.bits, state.width, state.height, state.rowBytes, nullptr,
+                0, false);
         return;
     }
-    if (state.changed.IsEmpty() && !wait)
+    if (state.changed.IsEmpty() && !wait && !closeFrame)
         return;
     std::vector<zevrin::display::DirtyRect> rects;
     rects.reserve(state.changed.Rects().size());
     for (const IntRect& rect : state.changed.Rects())
         rects.push_back({ rect.left, rect.top, rect.right, rect.bottom });
     state.changed.MakeEmpty();
-    Display::Get().Present(state.displayId, reinterpret_cast<const uint8*>(state.store.data()), state.width,
-        state.height, state.width * 4, rects.data(), int32(rects.size()), wait);
+    Display::Get().Present(state.displayId, state.bits, state.width, state.height, state.rowBytes, rects.data(),
+        int32(rects.size()), wait);
 }
 
 void BWindow::Internal::Forget(BWindow* window, BView* view)
@@ -174,17 +185,52 @@ zevrin::display::window_id BWindow::Internal::DisplayId(BWindow* window)
 
 namespace {
 
+// Gives the window its own buffer of the size, with what the old store
+// showed kept where it fits. The store is the window's own afterwards, also
+// when it was the surface's.
 void ResizeStore(BWindow::Private& state, int32 width, int32 height)
 {
     std::vector<uint32> store(size_t(width) * size_t(height), PixelOf(ui_color(B_PANEL_BACKGROUND_COLOR)));
     int32 keepWidth = std::min(width, state.width);
     int32 keepHeight = std::min(height, state.height);
     for (int32 y = 0; y < keepHeight; ++y)
-        std::memcpy(&store[size_t(y) * size_t(width)], &state.store[size_t(y) * size_t(state.width)],
+        std::memcpy(&store[size_t(y) * size_t(width)], state.bits + size_t(y) * size_t(state.rowBytes),
             size_t(keepWidth) * 4);
-    state.store.swap(store);
+    state.ownStore.swap(store);
+    state.bits = reinterpret_cast<uint8*>(state.ownStore.data());
+    state.rowBytes = width * 4;
+    state.onSurface = false;
     state.width = width;
     state.height = height;
+}
+
+// Moves the store into the window's surface on the screen when the display
+// offers its pixels; keeps the own buffer otherwise. Everything is shown
+// anew either way. With the window locked and no frame open.
+void AttachSurface(BWindow::Private& state)
+{
+    if (state.displayId == 0 || state.tornDown)
+        return;
+    Display& display = Display::Get();
+    if (state.frameOpen) {
+        display.Present(state.displayId, state.bits, state.width, state.height, state.rowBytes, nullptr, 0, false);
+        state.frameOpen = false;
+    }
+    // Into the own buffer first: making the surface anew frees the old one.
+    if (state.onSurface)
+        ResizeStore(state, state.width, state.height);
+    uint8* pixels = nullptr;
+    int32 rowBytes = 0;
+    if (display.AttachSurface(state.displayId, state.width, state.height, &pixels, &rowBytes)) {
+        for (int32 y = 0; y < state.height; ++y)
+            std::memcpy(pixels + size_t(y) * size_t(rowBytes), state.bits + size_t(y) * size_t(state.rowBytes),
+                size_t(state.width) * 4);
+        state.bits = pixels;
+        state.rowBytes = rowBytes;
+        state.onSurface = true;
+        state.ownStore = std::vector<uint32>();
+    }
+    state.changed.Include(IntRect { 0, 0, state.width - 1, state.height - 1 });
 }
 
 // The window pixels each view covers, to tell which ones a layout moved.
@@ -281,6 +327,7 @@ void BWindow::Show()
         }
         Internal::Invalidate(this, Region(IntRect { 0, 0, state.width - 1, state.height - 1 }));
         display.ShowWindow(state.displayId);
+        AttachSurface(state);
         state.shownOnce = true;
         if (Thread() < 0)
             Run();
@@ -454,6 +501,8 @@ void BWindow::ApplySize(float width, float height, bool tellDisplay)
     Internal::Invalidate(this, area);
     if (tellDisplay && state.displayId != 0)
         Display::Get().SetFrame(state.displayId, frame);
+    if (state.displayId != 0 && !IsHidden())
+        AttachSurface(state);
     FrameResized(width, height);
 }
 
@@ -790,6 +839,13 @@ void BWindow::HandleKey(BMessage* message, BHandler* target)
             return;
         }
     }
+    if (message->what == B_KEY_DOWN && uint8(byte) == B_ENTER && (uint32(modifiers) & B_COMMAND_KEY) == 0) {
+        BButton* button = DefaultButton();
+        if (button != nullptr && button->IsEnabled() && !button->IsHidden()) {
+            button->KeyDown(bytes, length);
+            return;
+        }
+    }
     if (BView* focus = state.focus) {
         if (message->what == B_KEY_DOWN)
             focus->KeyDown(bytes, length);
@@ -852,6 +908,8 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
         return;
     }
     case zevrin::display::kExposeMessage:
+        if (!IsHidden())
+            AttachSurface(state);
         state.changed.Include(IntRect { 0, 0, state.width - 1, state.height - 1 });
         Internal::Present(this, false);
         return;
@@ -897,10 +955,13 @@ void BWindow::UpdateIfNeeded()
         }
         uncovered.IntersectWith(invalid);
         uint32 panel = PixelOf(ui_color(B_PANEL_BACKGROUND_COLOR));
-        for (const IntRect& rect : uncovered.Rects()) {
-            for (int32 y = rect.top; y <= rect.bottom; ++y)
-                std::fill_n(&state.store[size_t(y) * size_t(state.width) + size_t(rect.left)],
-                    size_t(rect.right - rect.left + 1), panel);
+        if (!uncovered.IsEmpty()) {
+            zevrin::PaintSurface surface = Internal::Surface(this);
+            for (const IntRect& rect : uncovered.Rects()) {
+                for (int32 y = rect.top; y <= rect.bottom; ++y)
+                    std::fill_n(reinterpret_cast<uint32*>(surface.bits + size_t(y) * size_t(surface.rowBytes)) + rect.left,
+                        size_t(rect.right - rect.left + 1), panel);
+            }
         }
         changed.Include(uncovered);
         std::vector<BView*> tops = state.tops;

@@ -39,8 +39,15 @@ struct BWindow::Private {
     BView* mouseView = nullptr; // the view the pointer is over
     BView* captureView = nullptr; // the view that got the last mouse-down
 
-    // The backing store, B_RGB32, width x height.
-    std::vector<uint32> store;
+    // The backing store, B_RGB32, width x height, rowBytes apart: the
+    // window's own buffer, or the pixels of its surface on the screen once
+    // the display has attached them (onSurface). Drawing there opens a
+    // frame, which the next Present closes.
+    std::vector<uint32> ownStore;
+    uint8* bits = nullptr;
+    int32 rowBytes = 0;
+    bool onSurface = false;
+    bool frameOpen = false;
     int32 width = 0;
     int32 height = 0;
     zevrin::Region invalid; // window pixels waiting for Draw
@@ -63,6 +70,8 @@ struct BWindow::Internal {
     static BWindow::Private& Of(BWindow* window) { return *window->mPrivate; }
     static const BWindow::Private& Of(const BWindow* window) { return *window->mPrivate; }
 
+    // The backing store, for drawing now: opens a frame when the store is
+    // the screen's surface.
     static zevrin::PaintSurface Surface(BWindow* window);
     // Records drawn pixels (window coordinates) and asks for them to be
     // shown after the current message.

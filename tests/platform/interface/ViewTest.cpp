@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -151,6 +152,45 @@ TEST(BView, BitmapDrawnFromAnotherThreadReachesTheScreen)
             ASSERT_EQ(shown.At(x + 8, y + 4), Rgb(color)) << x << ", " << y;
         }
     }
+    QuitWindow(window);
+}
+
+// Another thread draws frames of one colour in two strokes, top half then
+// bottom half, with the window locked; the screen never shows a frame with
+// the halves apart.
+TEST(BView, FramesAreNeverShownHalfDrawn)
+{
+    BWindow* window = MakeWindow();
+    auto* view = new CanvasView(BRect(0, 0, 79, 59));
+    window->AddChild(view);
+    window->Show();
+    ASSERT_TRUE(view->mDraws.WaitFor("draw"));
+    std::atomic<bool> stop { false };
+    std::thread drawer([&] {
+        for (uint8 shade = 0; !stop.load(); shade += 7) {
+            if (view->LockLooperWithTimeout(1000000) != B_OK)
+                continue;
+            view->SetHighColor(shade, 255 - shade, 0);
+            view->FillRect(BRect(0, 0, 79, 29));
+            // A slow frame: the halves lie apart for a while.
+            snooze(500);
+            view->FillRect(BRect(0, 30, 79, 59));
+            view->UnlockLooper();
+        }
+    });
+    int32 reads = 0;
+    int32 torn = 0;
+    for (int32 attempt = 0; attempt < 400 && reads < 40; ++attempt) {
+        Shown shown = ReadWindow(window);
+        if (shown.width != 80)
+            continue;
+        ++reads;
+        torn += shown.At(3, 3) != shown.At(76, 56);
+    }
+    stop.store(true);
+    drawer.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(torn, 0) << "of " << reads << " frames read";
     QuitWindow(window);
 }
 
