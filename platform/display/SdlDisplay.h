@@ -5,11 +5,17 @@
 // translates SDL's events into messages and sleeps in SDL_WaitEvent, its
 // only wait. Other threads queue requests and wake it with SDL_PushEvent.
 //
-// Pixels travel without the display thread: Present copies the changed
-// rectangles of a backing store into the window's SDL surface under that
-// window's surface lock, then wakes the display thread, which hands the
-// rectangles to SDL (SDL_UpdateWindowSurfaceRects) under the same lock.
-// The surface itself is made and remade on the display thread only.
+// Pixels travel without the display thread. When the window's SDL surface
+// holds 32-bit XRGB words of the window's size (X11, the headless drivers),
+// the window draws straight into it: a frame opens at its first drawing and
+// closes at Present, which names the changed rectangles and wakes the
+// display thread; that thread hands them to SDL
+// (SDL_UpdateWindowSurfaceRects) only while no frame is open, and no frame
+// opens while SDL reads. Otherwise (Wayland's texture-backed surface,
+// other pixel formats) Present copies the rectangles from the window's own
+// buffer into the surface. The surface is made and remade on the display
+// thread, only when the window asks (AttachSurface, with its lock held), so
+// it never vanishes under a drawing thread.
 
 #pragma once
 
