@@ -33,6 +33,7 @@
 #include "platform/kernel/OS.h"
 #include "platform/kernel/SupportDefs.h"
 #include "platform/kernel/TypeConstants.h"
+#include "platform/media/PlaySound.h"
 #include "platform/storage/AppFileInfo.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
