@@ -32,7 +32,8 @@ enum window_look : uint32 {
 };
 
 // Where a window stands among the others. Modal windows block input to the
-// windows they are modal to; floating windows stay above the others.
+// windows they are modal to; floating windows stay above the others. There
+// are no window subsets: the subset feels behave as the application ones.
 enum window_feel : uint32 {
     B_NORMAL_WINDOW_FEEL = 0,
     B_MODAL_APP_WINDOW_FEEL = 1, // blocks the application's other windows
@@ -49,15 +50,13 @@ enum : uint32 {
     B_NOT_RESIZABLE = 0x00000002,
     B_NOT_H_RESIZABLE = 0x00000004,
     B_NOT_V_RESIZABLE = 0x00000008,
-    B_WILL_ACCEPT_FIRST_CLICK = 0x00000010,
+    B_WILL_ACCEPT_FIRST_CLICK = 0x00000010, // every window does: a click that activates is delivered
     B_NOT_CLOSABLE = 0x00000020,
     B_NOT_ZOOMABLE = 0x00000040,
     B_AVOID_FRONT = 0x00000080, // kept below the other windows
-    B_NO_WORKSPACE_ACTIVATION = 0x00000100,
     B_AVOID_FOCUS = 0x00002000, // never takes the keyboard focus
     B_NOT_MINIMIZABLE = 0x00004000,
     B_ASYNCHRONOUS_CONTROLS = 0x00080000,
-    B_QUIT_ON_WINDOW_CLOSE = 0x00100000,
 };
 
 // Workspaces: a bit per workspace; 0 is the one that is current when the
@@ -69,11 +68,10 @@ enum : uint32 {
 
 // View flags.
 enum : uint32 {
-    B_FULL_UPDATE_ON_RESIZE = 0x80000000,
+    B_FULL_UPDATE_ON_RESIZE = 0x80000000, // every view a resize changes is redrawn whole
     B_WILL_DRAW = 0x20000000, // the view gets Draw calls
     B_FRAME_EVENTS = 0x04000000, // the view gets FrameResized and FrameMoved calls
     B_NAVIGABLE = 0x02000000, // the view takes the focus by keyboard navigation
-    B_NAVIGABLE_JUMP = 0x01000000,
 };
 
 // Resizing modes. A mode holds four rules of four bits, one per edge of the

@@ -1111,7 +1111,10 @@ void BView::GetMouse(BPoint* location, uint32* buttons, bool)
 {
     BPoint screen;
     uint32 held = 0;
-    zevrin::display::Display::Get().GetMouse(&screen, &held);
+    // Without a display running there is no pointer to ask about, and a
+    // view in a bitmap must not start one.
+    if (zevrin::display::Display::IsRunning())
+        zevrin::display::Display::Get().GetMouse(&screen, &held);
     if (location != nullptr)
         *location = ConvertFromScreen(screen);
     if (buttons != nullptr)

@@ -331,6 +331,21 @@ TEST(BWindow, MouseAndKeysReachTheRightView)
     EXPECT_EQ(log.Count("up 50,50 front"), 1u);
     EXPECT_EQ(log.Count("down 5,6 clicks 2 buttons 2 back"), 1u);
 
+    // The pointer as the display last saw it, in the view's coordinates.
+    InputEvent move;
+    move.kind = InputEvent::Kind::MouseMoved;
+    move.where = BPoint(33, 47);
+    InjectInput(window, move);
+    ASSERT_EQ(SyncWindow(window), B_OK);
+    BPoint where;
+    uint32 buttons = 99;
+    ASSERT_TRUE(window->Lock());
+    front->GetMouse(&where, &buttons);
+    window->Unlock();
+    EXPECT_EQ(where, BPoint(13, 27));
+    // The right button pressed above was never released.
+    EXPECT_EQ(buttons, uint32(B_SECONDARY_MOUSE_BUTTON));
+
     // Keys go to the focus view, with the character in "byte".
     ASSERT_TRUE(window->Lock());
     front->MakeFocus(true);
