@@ -1,4 +1,5 @@
 #include "platform/interface/View.h"
+#include "platform/app/AppDefs.h"
 #include "platform/app/Message.h"
 #include "platform/interface/Bitmap.h"
 #include "platform/interface/InterfaceDefs.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <thread>
 
@@ -191,6 +193,63 @@ TEST(BView, FramesAreNeverShownHalfDrawn)
     drawer.join();
     EXPECT_GT(reads, 0);
     EXPECT_EQ(torn, 0) << "of " << reads << " frames read";
+    QuitWindow(window);
+}
+
+// A shown window keeps what it shows across resizes (its own and the window
+// manager's) and across hiding and showing again.
+TEST(BView, ShownWindowKeepsItsPixelsThroughResizeAndHide)
+{
+    EventLog log;
+    BWindow* window = MakeWindow(BRect(0, 0, 79, 59));
+    auto* view = new PictureView(BRect(0, 0, 39, 39), &log);
+    view->SetResizingMode(B_FOLLOW_NONE);
+    window->AddChild(view);
+    window->Show();
+    ASSERT_TRUE(log.WaitFor("draw 0 0 39 39"));
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        int32 width;
+        int32 height;
+    };
+    const Step steps[] = {
+        { "ResizeTo",
+            [&] {
+                ASSERT_TRUE(window->Lock());
+                window->ResizeTo(119, 89);
+                window->Unlock();
+            },
+            120, 90 },
+        { "manager resize",
+            [&] {
+                BMessage resized(B_WINDOW_RESIZED);
+                resized.AddInt32("width", 99);
+                resized.AddInt32("height", 69);
+                window->PostMessage(&resized);
+            },
+            100, 70 },
+        { "hide and show",
+            [&] {
+                window->Hide();
+                window->Show();
+            },
+            100, 70 },
+    };
+    uint32 panel = Rgb(ui_color(B_PANEL_BACKGROUND_COLOR));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        Shown shown = ReadWindow(window);
+        ASSERT_EQ(shown.width, step.width);
+        ASSERT_EQ(shown.height, step.height);
+        EXPECT_EQ(window->Bounds(), BRect(0, 0, float(step.width - 1), float(step.height - 1)));
+        EXPECT_EQ(shown.At(12, 7), Rgb(kBlue));
+        EXPECT_EQ(shown.At(0, 0), Rgb(kRed));
+        EXPECT_EQ(shown.At(5, 30), Rgb(kGreen));
+        EXPECT_EQ(shown.At(step.width - 1, step.height - 1), panel);
+        EXPECT_EQ(shown.At(45, 20), panel);
+    }
     QuitWindow(window);
 }
 
