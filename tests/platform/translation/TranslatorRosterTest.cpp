@@ -4,6 +4,7 @@
 #include "platform/kernel/Errors.h"
 #include "platform/translation/BitmapStream.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -372,4 +374,31 @@ TEST(BTranslatorRoster, NeedsNoDisplay)
         ::setenv("SDL_VIDEODRIVER", oldDriver->c_str(), 1);
     else
         ::unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(BTranslatorRoster, TranslatesOnSeveralThreadsAtOnce)
+{
+    std::unique_ptr<BBitmap> bitmap(MakeBitmap(24, 16, B_RGB32, [](int32, int32) { return uint8(255); }));
+    std::vector<std::unique_ptr<BMallocIO>> files;
+    for (const char* mime : { "image/png", "image/jpeg", "image/bmp" }) {
+        status_t status;
+        files.push_back(Encode(bitmap.get(), TranslatorFor(mime), &status));
+        ASSERT_EQ(status, B_OK) << mime;
+    }
+    std::atomic<int> decoded { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; t++) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 10; round++) {
+                const BMallocIO& file = *files[size_t(t + round) % files.size()];
+                BMemoryIO source(file.Buffer(), file.BufferLength());
+                status_t status;
+                if (Decode(&source, &status) != nullptr && status == B_OK)
+                    decoded++;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(decoded.load(), 60);
 }
