@@ -384,6 +384,50 @@ TEST(BWindow, MouseAndKeysReachTheRightView)
     QuitWindow(window);
 }
 
+TEST(BWindow, FocusFromTheSystemActivatesTheWindowAndItsViews)
+{
+    EventLog log;
+    class ActivationWindow : public BWindow {
+    public:
+        explicit ActivationWindow(EventLog* log)
+            : BWindow(BRect(0, 0, 49, 49), "activation", B_TITLED_WINDOW, 0)
+            , mLog(log)
+        {
+        }
+        void WindowActivated(bool active) override { mLog->Add(active ? "window on" : "window off"); }
+
+    private:
+        EventLog* mLog;
+    };
+    class ActivationView : public BView {
+    public:
+        explicit ActivationView(EventLog* log)
+            : BView(BRect(0, 0, 9, 9), "view", B_FOLLOW_NONE, 0)
+            , mLog(log)
+        {
+        }
+        void WindowActivated(bool active) override { mLog->Add(active ? "view on" : "view off"); }
+
+    private:
+        EventLog* mLog;
+    };
+    auto* window = new ActivationWindow(&log);
+    window->AddChild(new ActivationView(&log));
+    window->Show();
+    ASSERT_EQ(SyncWindow(window), B_OK);
+    InputEvent focus;
+    focus.kind = InputEvent::Kind::FocusGained;
+    InjectInput(window, focus);
+    ASSERT_EQ(SyncWindow(window), B_OK);
+    EXPECT_TRUE(window->IsActive());
+    focus.kind = InputEvent::Kind::FocusLost;
+    InjectInput(window, focus);
+    ASSERT_EQ(SyncWindow(window), B_OK);
+    EXPECT_FALSE(window->IsActive());
+    EXPECT_EQ(log.Events(), (std::vector<std::string> { "window on", "view on", "window off", "view off" }));
+    QuitWindow(window);
+}
+
 TEST(BWindow, ShortcutsSendTheirMessage)
 {
     EventLog log;
