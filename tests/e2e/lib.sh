@@ -15,6 +15,8 @@ set -uo pipefail
 
 E2E_BUILD=${ZEVRIN_BUILD:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/build}
 E2E_WORK=$(mktemp -d /tmp/zevrin-e2e.XXXXXX)
+# Sanitizer builds: leaks of system libraries the programs cannot free.
+export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 E2E_PIDS=()
 E2E_XVFB_PID=
 
