@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 using zevrin::IntRect;
 using zevrin::Painter;
@@ -950,10 +952,51 @@ void BView::StrokeLine(BPoint from, BPoint to, pattern stroke)
     BRect box(std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x), std::max(from.y, to.y));
     if (!box.IsValid())
         return;
-    // Patterned lines take the pattern's colour at each end's pixel rows:
-    // only solid patterns have a use for lines.
-    rgb_color color = IsSolid(stroke, 0) ? mPrivate->lowColor : mPrivate->highColor;
-    PaintArea(this, AreaOf(this, box), [&](Painter& painter) { painter.StrokeLine(from, to, color); });
+    bool solidHigh = IsSolid(stroke, 0xff);
+    if (solidHigh || IsSolid(stroke, 0)) {
+        rgb_color color = solidHigh ? mPrivate->highColor : mPrivate->lowColor;
+        PaintArea(this, AreaOf(this, box), [&](Painter& painter) { painter.StrokeLine(from, to, color); });
+        return;
+    }
+    // A two-colour pattern: straight lines are thin rectangles; other lines
+    // take the pattern's colour pixel by pixel along Bresenham's steps.
+    if (std::floor(from.x) == std::floor(to.x) || std::floor(from.y) == std::floor(to.y)) {
+        FillRect(box, stroke);
+        return;
+    }
+    constexpr double kMaxSteps = 1 << 20;
+    double spanX = std::floor(double(to.x)) - std::floor(double(from.x));
+    double spanY = std::floor(double(to.y)) - std::floor(double(from.y));
+    if (!(std::fabs(spanX) <= kMaxSteps && std::fabs(spanY) <= kMaxSteps))
+        return;
+    int32 x = int32(std::floor(from.x));
+    int32 y = int32(std::floor(from.y));
+    int32 dx = int32(std::fabs(spanX));
+    int32 dy = -int32(std::fabs(spanY));
+    int32 stepX = spanX > 0 ? 1 : -1;
+    int32 stepY = spanY > 0 ? 1 : -1;
+    rgb_color high = mPrivate->highColor;
+    rgb_color low = mPrivate->lowColor;
+    std::vector<std::pair<BPoint, bool>> pixels;
+    for (int32 error = dx + dy;;) {
+        bool set = (stroke.data[uint32(y) & 7] >> (7 - (uint32(x) & 7))) & 1;
+        pixels.push_back({ BPoint(float(x), float(y)), set });
+        if (x == int32(std::floor(to.x)) && y == int32(std::floor(to.y)))
+            break;
+        int32 doubled = 2 * error;
+        if (doubled >= dy) {
+            error += dy;
+            x += stepX;
+        }
+        if (doubled <= dx) {
+            error += dx;
+            y += stepY;
+        }
+    }
+    PaintArea(this, AreaOf(this, box), [&](Painter& painter) {
+        for (const auto& [point, set] : pixels)
+            painter.FillRect(BRect(point, point), set ? high : low);
+    });
 }
 
 // Text.

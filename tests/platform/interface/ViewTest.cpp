@@ -288,6 +288,8 @@ TEST(BView, WildCoordinatesAreClipped)
         view->StrokeRect(rect);
         view->StrokeLine(rect.LeftTop(), rect.RightBottom());
         view->FillRect(rect, B_MIXED_COLORS);
+        view->StrokeLine(rect.LeftTop(), rect.RightBottom(), B_MIXED_COLORS);
+        view->StrokeLine(rect.LeftTop(), BPoint(7, 3), B_MIXED_COLORS);
     }
     BBitmap bitmap(BRect(0, 0, 3, 3), B_RGB15);
     view->DrawBitmap(&bitmap, BRect(-huge, -huge, huge, huge));
@@ -320,6 +322,8 @@ TEST(BView, PatternsTakeHighAndLowColours)
     view->SetLowColor(kGreen);
     view->FillRect(BRect(0, 0, 7, 1), B_MIXED_COLORS);
     view->FillRect(BRect(0, 4, 3, 4), B_SOLID_LOW);
+    view->StrokeLine(BPoint(10, 10), BPoint(17, 17), B_MIXED_COLORS); // diagonal: row bits at x == y
+    view->StrokeLine(BPoint(20, 10), BPoint(27, 10), B_MIXED_COLORS);
     window->Unlock();
     Shown shown = ReadWindow(window);
     ASSERT_EQ(shown.width, 80);
@@ -330,6 +334,13 @@ TEST(BView, PatternsTakeHighAndLowColours)
     }
     EXPECT_EQ(shown.At(3, 4), Rgb(kGreen));
     EXPECT_EQ(shown.At(4, 4), Rgb(kRed));
+    for (int32 i = 0; i < 8; ++i) {
+        // Row y of B_MIXED_COLORS is 0xaa for even y: pixel (y, y) is set
+        // for even y; 0x55 for odd y: pixel (y, y) is set for odd y too.
+        EXPECT_EQ(shown.At(10 + i, 10 + i), Rgb(kBlue)) << i;
+        EXPECT_EQ(shown.At(20 + i, 10), Rgb(i % 2 == 0 ? kBlue : kGreen)) << i;
+    }
+    EXPECT_EQ(shown.At(11, 10), Rgb(kRed));
     QuitWindow(window);
 }
 
