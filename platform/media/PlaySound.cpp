@@ -250,6 +250,9 @@ private:
             all.push_back(sound.handle);
         mSounds.clear();
         Forget(all);
+        // SDL frees the thread storage (its error text) only of threads it
+        // made itself.
+        SDL_TLSCleanup();
     }
 
     std::mutex mMutex;

@@ -268,12 +268,20 @@ status_t SetPalette(SDL_Surface* surface, color_space space)
     return SDL_SetPaletteColors(surface->format->palette, colors, 0, 256) == 0 ? B_OK : B_NO_MEMORY;
 }
 
+// SDL keeps a calling thread's error text in storage of that thread, which
+// it frees only for threads of its own. Translations run on the callers'
+// threads, so each gives its storage back when it ends.
+struct ThreadStorageRelease {
+    ~ThreadStorageRelease() { SDL_TLSCleanup(); }
+};
+
 } // namespace
 
 namespace ImageCodec {
 
 status_t Decode(ImageFormats::Family family, BPositionIO* source, BPositionIO* destination)
 {
+    ThreadStorageRelease release;
     off_t start = source->Position();
     if (start < 0)
         return status_t(start);
@@ -330,6 +338,7 @@ status_t Decode(ImageFormats::Family family, BPositionIO* source, BPositionIO* d
 
 status_t Encode(Encoding encoding, BPositionIO* source, BPositionIO* destination)
 {
+    ThreadStorageRelease release;
     uint8 header[kTranslatorBitmapHeaderSize];
     ssize_t got = source->Read(header, sizeof(header));
     if (got < 0)
