@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# Start-up and memory figures of the program, measured from outside under
+# Xvfb; not part of the test command.
+#
+#   bench/startup.sh [BUILD_DIR] [RUNS]
+#
+# BUILD_DIR is a release build configured with -DZEVRIN_BENCH=ON (it needs
+# bin/Zevrin and bench/bench_startup). Prints, for RUNS launches (10 by
+# default) on a 1024 x 768 screen with the language already chosen, the
+# median time from launch to the first frame on screen for Zevrin and for
+# the anchor (a minimal SDL2 program showing one full-screen frame),
+# alternating the two in the same run, and their ratio (goal: at most 1.5);
+# then the peak resident memory of a run on a 1920 x 1080 screen.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=$(realpath "${1:-build}")
+runs=${2:-10}
+tool="$build/bench/bench_startup"
+[ -x "$tool" ] || { echo "no $tool (configure with -DZEVRIN_BENCH=ON)" >&2; exit 1; }
+[ -x "$build/bin/Zevrin" ] || { echo "no $build/bin/Zevrin" >&2; exit 1; }
+
+work=$(mktemp -d /tmp/zevrin-startup.XXXXXX)
+xvfb=
+cleanup() {
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A program directory of its own, with the build's texture or, without
+# one, a stand-in of the same kind (a tileable 256 x 256 picture).
+prog="$work/program"
+mkdir -p "$prog"
+cp "$build/bin/Zevrin" "$prog/"
+[ -d "$build/bin/data" ] && cp -r "$build/bin/data" "$prog/"
+if [ -f "$build/bin/texture" ]; then
+    cp "$build/bin/texture" "$prog/texture"
+else
+    echo "note: the build has no texture; a 256 x 256 stand-in is used"
+    /usr/bin/convert -size 256x256 -seed 7 plasma:fractal -blur 0x2 "PNG24:$prog/texture"
+fi
+export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+export SDL_VIDEODRIVER=x11
+unset WAYLAND_DISPLAY
+
+start_xvfb() {
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+    local number
+    for number in $(seq 150 250); do
+        [ -e "/tmp/.X${number}-lock" ] && continue
+        Xvfb ":$number" -screen 0 "$1x24" -nolisten tcp >/dev/null 2>&1 &
+        xvfb=$!
+        export DISPLAY=":$number"
+        for _ in $(seq 1 100); do
+            xdpyinfo >/dev/null 2>&1 && return 0
+            sleep 0.05
+        done
+        kill "$xvfb" 2>/dev/null
+    done
+    echo "cannot start Xvfb" >&2
+    exit 1
+}
+
+median() {
+    sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+start_xvfb 1024x768
+# Choose the language once, so that every measured run goes straight to
+# the flight.
+"$prog/Zevrin" >/dev/null 2>&1 &
+pid=$!
+for _ in $(seq 1 100); do
+    xdotool search --onlyvisible --name '^Language$' >/dev/null 2>&1 && break
+    sleep 0.05
+done
+xdotool key Return
+sleep 1
+kill -TERM "$pid"
+wait "$pid"
+[ -f "$XDG_CONFIG_HOME/Zevrin_settings" ] || { echo "the language was not stored" >&2; exit 1; }
+
+: >"$work/zevrin.ms"
+: >"$work/anchor.ms"
+for run in $(seq 1 "$runs"); do
+    read -r ms _ < <("$tool" --measure "$prog/Zevrin") || { echo "Zevrin run $run: no frame" >&2; exit 1; }
+    echo "$ms" >>"$work/zevrin.ms"
+    read -r ms _ < <("$tool" --measure "$tool" --anchor) || { echo "anchor run $run: no frame" >&2; exit 1; }
+    echo "$ms" >>"$work/anchor.ms"
+done
+zevrin=$(median <"$work/zevrin.ms")
+anchor=$(median <"$work/anchor.ms")
+echo "launch to first frame, 1024x768, median of $runs:"
+echo "  Zevrin  $zevrin ms   (runs: $(tr '\n' ' ' <"$work/zevrin.ms"))"
+echo "  anchor  $anchor ms   (runs: $(tr '\n' ' ' <"$work/anchor.ms"))"
+awk -v z="$zevrin" -v a="$anchor" 'BEGIN { printf "  ratio   %.2f (goal: at most 1.5)\n", z / a }'
+
+start_xvfb 1920x1080
+read -r _ zevrinKiB < <("$tool" --measure "$prog/Zevrin")
+read -r _ anchorKiB < <("$tool" --measure "$tool" --anchor)
+echo "peak resident memory, 1920x1080 (VmHWM one second after the first frame):"
+echo "  Zevrin  $((zevrinKiB / 1024)) MiB ($zevrinKiB KiB)"
+echo "  anchor  $((anchorKiB / 1024)) MiB ($anchorKiB KiB)"
