@@ -69,9 +69,16 @@ thread_id TApplication::Run()
             std::fclose(file);
             TLangDlg* dialog = new TLangDlg(path.GetBuffer());
             dialog->DoModal();
-            LoadAppStrings(dialog->ChosenLanguage());
-            gPrefs->SetString("language", dialog->ChosenLanguage());
-            bool quitWhileAsking = dialog->EndedByQuitRequest();
+            // The dialog's thread wrote the choice with the window locked.
+            MString chosen("English");
+            bool quitWhileAsking = false;
+            if (dialog->Lock()) {
+                chosen = dialog->ChosenLanguage();
+                quitWhileAsking = dialog->EndedByQuitRequest();
+                dialog->Unlock();
+            }
+            LoadAppStrings(chosen.GetBuffer());
+            gPrefs->SetString("language", chosen.GetBuffer());
             dialog->PostMessage(B_QUIT_REQUESTED);
             // Told to quit while the question was up (a SIGTERM, say): the
             // choice stands, but the program ends instead of running.

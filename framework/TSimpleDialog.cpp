@@ -58,6 +58,13 @@ uint32 TSimpleDialog::DoModal()
     }
     Show();
     WaitForDelete(sem);
+    // EndDialog writes the result with the window locked; a second
+    // EndDialog may still be writing it, so it is read under the lock.
+    uint32 result = 0;
+    if (Lock()) {
+        result = mResult;
+        Unlock();
+    }
 
     // A lowered window that has gone meanwhile must not be touched: only
     // windows the application still has get their feel back.
@@ -72,7 +79,7 @@ uint32 TSimpleDialog::DoModal()
             }
         }
     }
-    return mResult;
+    return result;
 }
 
 void TSimpleDialog::UpdateData(bool)

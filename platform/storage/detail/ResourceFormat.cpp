@@ -1,6 +1,8 @@
 #include "platform/storage/detail/ResourceFormat.h"
 
 #include <cstring>
+#include <set>
+#include <utility>
 
 namespace zevrin::resources {
 
@@ -57,6 +59,9 @@ bool ParseBlock(const uint8* block, const Trailer& trailer, std::vector<Resource
 {
     std::vector<Resource> resources;
     resources.reserve(trailer.count);
+    // A type and id name one resource; a block that names one twice was
+    // not written by us.
+    std::set<std::pair<uint32, int32>> seen;
     const uint8* index = block + trailer.indexOffset;
     uint32 position = 0;
     for (uint32 i = 0; i < trailer.count; i++) {
@@ -74,6 +79,8 @@ bool ParseBlock(const uint8* block, const Trailer& trailer, std::vector<Resource
             return false;
         // Data lies before the index, never inside it.
         if (dataOffset > trailer.indexOffset || dataSize > trailer.indexOffset - dataOffset)
+            return false;
+        if (!seen.insert({ resource.type, resource.id }).second)
             return false;
         resource.name.assign(reinterpret_cast<const char*>(index + position), nameLength);
         position += nameLength;

@@ -65,7 +65,8 @@ struct Trailer {
 bool ParseTrailer(const uint8* bytes, uint64 fileSize, Trailer* trailer);
 
 // Decodes the index and the data of a block (blockSize bytes, the trailer
-// not included). False, with *out untouched, on any inconsistency.
+// not included). False, with *out untouched, on any inconsistency, a type
+// and id named twice among them.
 bool ParseBlock(const uint8* block, const Trailer& trailer, std::vector<Resource>* out);
 
 // Encodes resources as a block followed by its trailer. False when they

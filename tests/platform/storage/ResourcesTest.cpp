@@ -140,6 +140,32 @@ TEST_F(ResourcesTest, DamagedBlocksAreRefusedCleanly)
     }
 }
 
+TEST_F(ResourcesTest, ABlockNamingOneResourceTwiceIsDamaged)
+{
+    {
+        BResources resources(mPath.c_str());
+        ASSERT_EQ(resources.AddResource(four_char_code("RAWT"), 1, "a", 1, "first"), B_OK);
+        ASSERT_EQ(resources.AddResource(four_char_code("RAWT"), 2, "bc", 2, "other"), B_OK);
+        ASSERT_EQ(resources.Sync(), B_OK);
+    }
+    std::string bytes = ReadBytes();
+    // The second index entry starts after the first (18 bytes and its
+    // 5-byte name); its id follows its type.
+    size_t secondEntry = bytes.size() - 32 - (18 + 5);
+    ASSERT_EQ(bytes[secondEntry + 4], 2);
+    bytes[secondEntry + 4] = 1;
+    WriteBytes(bytes);
+    BResources damaged(mPath.c_str());
+    EXPECT_EQ(damaged.InitCheck(), B_BAD_DATA);
+
+    // The input the fuzzer found, which names a version record twice.
+    std::ifstream fixture(ZEVRIN_TEST_INPUTS "/resources-type-and-id-twice.bin", std::ios::binary);
+    ASSERT_TRUE(fixture);
+    WriteBytes(std::string(std::istreambuf_iterator<char>(fixture), std::istreambuf_iterator<char>()));
+    BResources found(mPath.c_str());
+    EXPECT_EQ(found.InitCheck(), B_BAD_DATA);
+}
+
 TEST_F(ResourcesTest, AppFileInfoReadsTheProgramsRecords)
 {
     {
