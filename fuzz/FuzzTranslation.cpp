@@ -45,17 +45,6 @@ void WriteBack(BBitmap* bitmap)
 
 } // namespace
 
-// SDL keeps its error text in a buffer made once per thread at the first
-// error and never freed; make it before the leak checks start.
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    const uint8_t broken[] = { 0xff, 0xd8, 0xff, 0xc0, 0x00, 0x0b, 0x08, 0x00, 0x01, 0x00, 0x01, 0x01, 0x01, 0x11, 0x00 };
-    BMemoryIO input(broken, sizeof(broken));
-    BBitmapStream output;
-    BTranslatorRoster::Default()->Translate(&input, nullptr, nullptr, &output, B_TRANSLATOR_BITMAP);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1 << 16))
