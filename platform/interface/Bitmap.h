@@ -21,7 +21,7 @@ public:
     // The largest side the platform makes a bitmap of, and the most bytes
     // one may take. Larger requests give a bitmap whose InitCheck fails.
     static constexpr int32 kMaxDimension = 32767;
-    static constexpr uint64 kMaxBytes = uint64(1) << 31;
+    static constexpr uint64 kMaxBytes = (uint64(1) << 31) - 1;
 
     BBitmap(BRect bounds, color_space space, bool acceptsViews = false, bool needsContiguous = false);
     virtual ~BBitmap();
