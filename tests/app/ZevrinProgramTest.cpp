@@ -56,6 +56,18 @@ Window* FindWindow()
     return found;
 }
 
+// The program's full-screen window, or null after a failure that also
+// ends the program, so that Run returns.
+ZevrinWnd* FlightWindow()
+{
+    ZevrinWnd* window = FindWindow<ZevrinWnd>();
+    if (window == nullptr) {
+        ADD_FAILURE() << "no full-screen window";
+        be_app->PostMessage(B_QUIT_REQUESTED);
+    }
+    return window;
+}
+
 } // namespace
 
 TEST_F(ZevrinProgramTest, TheWindowCoversTheMainScreen)
@@ -65,12 +77,9 @@ TEST_F(ZevrinProgramTest, TheWindowCoversTheMainScreen)
     ASSERT_EQ(application.InitCheck(), B_OK);
     std::atomic<bool> checked { false };
     std::thread driver([&] {
-        ZevrinWnd* window = FindWindow<ZevrinWnd>();
-        if (window == nullptr) {
-            ADD_FAILURE() << "no full-screen window";
-            be_app->PostMessage(B_QUIT_REQUESTED);
+        ZevrinWnd* window = FlightWindow();
+        if (window == nullptr)
             return;
-        }
         EXPECT_EQ(window->Frame(), BRect(0, 0, 1279, 1023));
         EXPECT_EQ(window->Look(), B_BORDERED_WINDOW_LOOK);
         EXPECT_EQ(window->Flags() & 0x2083u, 0x2083u);
@@ -113,12 +122,9 @@ TEST_F(ZevrinProgramTest, AClickAClosedWindowOrAQuitRequestEndsTheProgram)
         ASSERT_EQ(application.InitCheck(), B_OK);
         std::atomic<bool> ended { false };
         std::thread driver([&] {
-            ZevrinWnd* window = FindWindow<ZevrinWnd>();
-            if (window == nullptr) {
-                ADD_FAILURE() << "no full-screen window";
-                be_app->PostMessage(B_QUIT_REQUESTED);
+            ZevrinWnd* window = FlightWindow();
+            if (window == nullptr)
                 return;
-            }
             switch (c.end) {
             case End::Click:
                 zevrin::test::Click(window, BPoint(640, 512));
@@ -151,11 +157,8 @@ TEST_F(ZevrinProgramTest, TheAboutBoxHasTheProgramsNameAndOneButton)
     Zevrin application;
     ASSERT_EQ(application.InitCheck(), B_OK);
     std::thread driver([&] {
-        if (FindWindow<ZevrinWnd>() == nullptr) {
-            ADD_FAILURE() << "no full-screen window";
-            be_app->PostMessage(B_QUIT_REQUESTED);
+        if (FlightWindow() == nullptr)
             return;
-        }
         be_app->PostMessage(B_ABOUT_REQUESTED);
         BAlert* alert = FindWindow<BAlert>();
         if (alert == nullptr) {

@@ -75,42 +75,45 @@ window_geometry() {
         /Geometry/ { split($2, s, "x"); print x, y, s[1], s[2] }'
 }
 
-# wait_for_fullscreen PID WIDTH HEIGHT [SECONDS]: the id of the program's
-# visible window that covers the screen from (0, 0).
-wait_for_fullscreen() {
-    local pid=$1 width=$2 height=$3 seconds=${4:-20}
+# wait_for_program_window PID SECONDS WHAT TEST [ARGS...]: the id of the
+# first visible window of the program for which `TEST WID ARGS...` holds;
+# WHAT names it in the failure.
+wait_for_program_window() {
+    local pid=$1 seconds=$2 what=$3
+    shift 3
     local end=$((SECONDS + seconds))
     local wid
     while [ "$SECONDS" -lt "$end" ]; do
-        alive "$pid" || fail "the program ended before its window showed: $(cat "$ZEVRIN_OUTPUT" 2>/dev/null)"
+        alive "$pid" || fail "the program ended before its $what showed: $(cat "$ZEVRIN_OUTPUT" 2>/dev/null)"
         for wid in $(visible_windows "$pid"); do
-            if [ "$(window_geometry "$wid")" = "0 0 $width $height" ]; then
+            if "$@" "$wid"; then
                 echo "$wid"
                 return 0
             fi
         done
         sleep 0.05
     done
-    fail "no ${width}x${height} window of $pid within $seconds s"
+    fail "no $what of $pid within $seconds s"
+}
+
+covers_screen() {
+    [ "$(window_geometry "$3")" = "0 0 $1 $2" ]
+}
+
+is_language_dialog() {
+    [ "$(xdotool getwindowname "$1" 2>/dev/null)" = "Language" ]
+}
+
+# wait_for_fullscreen PID WIDTH HEIGHT [SECONDS]: the id of the program's
+# visible window that covers the screen from (0, 0).
+wait_for_fullscreen() {
+    wait_for_program_window "$1" "${4:-20}" "${2}x${3} window" covers_screen "$2" "$3"
 }
 
 # wait_for_dialog PID [SECONDS]: the id of the visible "Language" window of
 # the program.
 wait_for_dialog() {
-    local pid=$1 seconds=${2:-20}
-    local end=$((SECONDS + seconds))
-    local wid
-    while [ "$SECONDS" -lt "$end" ]; do
-        alive "$pid" || fail "the program ended before its dialog showed: $(cat "$ZEVRIN_OUTPUT" 2>/dev/null)"
-        for wid in $(visible_windows "$pid"); do
-            if [ "$(xdotool getwindowname "$wid" 2>/dev/null)" = "Language" ]; then
-                echo "$wid"
-                return 0
-            fi
-        done
-        sleep 0.05
-    done
-    fail "no Language dialog of $pid within $seconds s"
+    wait_for_program_window "$1" "${2:-20}" "Language dialog" is_language_dialog
 }
 
 # expect_only_window PID WID: the program shows that one window and no
@@ -140,7 +143,15 @@ click_quits() {
     local start
     start=$(now_ms)
     while alive "$pid"; do
-        [ $(($(now_ms) - start)) -lt 5000 ] || fail "still running 5 s after the click"
+        if [ $(($(now_ms) - start)) -ge 5000 ]; then
+            # Tell a lost click from a quit that hangs.
+            local windows
+            windows=$(visible_windows "$pid" | tr '\n' ' ')
+            xdotool mousemove 420 320 click 1
+            sleep 1
+            alive "$pid" && fail "still running 5 s after the click and 1 s after a second one (windows: $windows)"
+            fail "the first click was lost: a second one quit (windows then: $windows)"
+        fi
         sleep 0.02
     done
     local took=$(($(now_ms) - start))

@@ -108,6 +108,19 @@ std::string StoredLanguage()
     return language;
 }
 
+// Runs the application while watching for the dialog; whether it asked.
+bool RunAnswering(TestApplication& application, std::function<void(TLangDlg*)> answer)
+{
+    DialogAnswer watcher(std::move(answer));
+    application.Run();
+    return watcher.Seen();
+}
+
+void PressEnter(TLangDlg* dialog)
+{
+    zevrin::test::PressKey(dialog, InputEvent::Key::Enter);
+}
+
 class TApplicationTest : public zevrin::test::ProgramDirFixture {
 };
 
@@ -121,12 +134,10 @@ TEST_F(TApplicationTest, FirstRunAsksLaterRunsLoadTheStoredLanguage)
         ASSERT_EQ(application.InitCheck(), B_OK);
         EXPECT_EQ(gApp, &application);
         ASSERT_NE(gPrefs, nullptr);
-        DialogAnswer answer([](TLangDlg* dialog) {
+        EXPECT_TRUE(RunAnswering(application, [](TLangDlg* dialog) {
             zevrin::test::PressKey(dialog, InputEvent::Key::Down);
             zevrin::test::PressKey(dialog, InputEvent::Key::Enter);
-        });
-        application.Run();
-        EXPECT_TRUE(answer.Seen());
+        }));
         EXPECT_EQ(application.mReady, 1);
         EXPECT_EQ(application.mOtherWindows, 0);
         EXPECT_EQ(StoredLanguage(), "Deutsch");
@@ -140,9 +151,7 @@ TEST_F(TApplicationTest, FirstRunAsksLaterRunsLoadTheStoredLanguage)
     // The next run loads the stored language without asking.
     {
         TestApplication application;
-        DialogAnswer answer([](TLangDlg* dialog) { zevrin::test::PressKey(dialog, InputEvent::Key::Enter); });
-        application.Run();
-        EXPECT_FALSE(answer.Seen());
+        EXPECT_FALSE(RunAnswering(application, PressEnter));
         EXPECT_EQ(application.mReady, 1);
         EXPECT_EQ(application.mOtherWindows, 0);
         EXPECT_STREQ(application.GetString(1).GetBuffer(), "Öffnen");
@@ -153,9 +162,7 @@ TEST_F(TApplicationTest, FirstRunAsksLaterRunsLoadTheStoredLanguage)
     std::filesystem::remove(SettingsPath(kSettings));
     {
         TestApplication application;
-        DialogAnswer answer([](TLangDlg* dialog) { zevrin::test::PressKey(dialog, InputEvent::Key::Escape); });
-        application.Run();
-        EXPECT_TRUE(answer.Seen());
+        EXPECT_TRUE(RunAnswering(application, [](TLangDlg* dialog) { zevrin::test::PressKey(dialog, InputEvent::Key::Escape); }));
         EXPECT_EQ(StoredLanguage(), "English");
         EXPECT_STREQ(application.GetString(1).GetBuffer(), "Open");
     }
@@ -165,9 +172,7 @@ TEST_F(TApplicationTest, WithoutAStringsFileNothingIsAskedUntilTheFileExists)
 {
     {
         TestApplication application;
-        DialogAnswer answer([](TLangDlg* dialog) { zevrin::test::PressKey(dialog, InputEvent::Key::Enter); });
-        application.Run();
-        EXPECT_FALSE(answer.Seen());
+        EXPECT_FALSE(RunAnswering(application, PressEnter));
         EXPECT_EQ(application.mReady, 1);
         EXPECT_EQ(application.mOtherWindows, 0);
         EXPECT_EQ(StoredLanguage(), "<none>");
@@ -176,9 +181,7 @@ TEST_F(TApplicationTest, WithoutAStringsFileNothingIsAskedUntilTheFileExists)
     WriteStrings(kStrings);
     {
         TestApplication application;
-        DialogAnswer answer([](TLangDlg* dialog) { zevrin::test::PressKey(dialog, InputEvent::Key::Enter); });
-        application.Run();
-        EXPECT_TRUE(answer.Seen());
+        EXPECT_TRUE(RunAnswering(application, PressEnter));
         EXPECT_EQ(StoredLanguage(), "English");
         EXPECT_STREQ(application.GetString(1).GetBuffer(), "Open");
     }
@@ -192,9 +195,7 @@ TEST_F(TApplicationTest, AStoredLanguageWithoutASectionGivesEnglishWithoutAsking
         ASSERT_EQ(gPrefs->SetString("language", "Klingon"), B_OK);
     }
     TestApplication application;
-    DialogAnswer answer([](TLangDlg* dialog) { zevrin::test::PressKey(dialog, InputEvent::Key::Enter); });
-    application.Run();
-    EXPECT_FALSE(answer.Seen());
+    EXPECT_FALSE(RunAnswering(application, PressEnter));
     EXPECT_EQ(StoredLanguage(), "Klingon");
     EXPECT_STREQ(application.GetString(1).GetBuffer(), "Open");
 }
@@ -207,7 +208,7 @@ TEST_F(TApplicationTest, TerminationWhileAskingStoresTheChoiceAndQuits)
     WriteStrings(kStrings);
     {
         TestApplication application;
-        DialogAnswer answer([](TLangDlg* dialog) {
+        EXPECT_TRUE(RunAnswering(application, [](TLangDlg* dialog) {
             zevrin::test::PressKey(dialog, InputEvent::Key::Down);
             // The selection must have moved before the signal comes.
             zevrin::test::WaitFor([dialog] {
@@ -218,9 +219,7 @@ TEST_F(TApplicationTest, TerminationWhileAskingStoresTheChoiceAndQuits)
                 return selected == 1;
             });
             kill(getpid(), SIGTERM);
-        });
-        application.Run();
-        EXPECT_TRUE(answer.Seen());
+        }));
         EXPECT_EQ(application.mReady, 0) << "the loop must not run";
         EXPECT_EQ(StoredLanguage(), "Deutsch");
     }
