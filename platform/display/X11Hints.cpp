@@ -39,6 +39,14 @@ namespace {
     constexpr long kNetWmStateRemove = 0;
     constexpr long kNetWmStateAdd = 1;
 
+    // Hints go to windows that may be gone by the time the server reads
+    // them (a window quitting while it is shown): such errors are expected
+    // and ignored, where Xlib's default handler would end the process.
+    int IgnoreError(::Display*, XErrorEvent*)
+    {
+        return 0;
+    }
+
     bool Borderless(window_look look)
     {
         return look == B_NO_BORDER_WINDOW_LOOK || look == B_BORDERED_WINDOW_LOOK;
@@ -179,12 +187,18 @@ void ApplyX11Hints(SDL_Window* window, const WindowSettings& settings, bool mapp
         return;
     ::Display* display = info.info.x11.display;
     ::Window xWindow = info.info.x11.window;
+    // Only the display thread talks to Xlib, so the handler can be swapped
+    // for the length of these requests; XSync collects their errors before
+    // it is put back.
+    XSync(display, False);
+    XErrorHandler previous = XSetErrorHandler(IgnoreError);
     SetState(display, xWindow, XInternAtom(display, "_NET_WM_STATE_BELOW", False),
         (settings.flags & B_AVOID_FRONT) != 0, mapped);
     SetFocusHint(display, xWindow, (settings.flags & B_AVOID_FOCUS) == 0);
     SetFunctions(display, xWindow, settings);
     SetDesktop(display, xWindow, settings.workspaces, mapped);
-    XFlush(display);
+    XSync(display, False);
+    XSetErrorHandler(previous);
 }
 
 }
