@@ -64,7 +64,18 @@ pid=$ZEVRIN_PID
 dialog=$(wait_for_dialog "$pid") || exit 1
 xdotool key Down
 sleep 0.3
-terminate_quits "$pid" || exit 1
+kill -TERM "$pid"
+start=$(now_ms)
+while alive "$pid"; do
+    for w in $(visible_windows "$pid"); do
+        covers_screen 1024 768 "$w" && fail "the flight started after SIGTERM in the dialog"
+    done
+    [ $(($(now_ms) - start)) -lt 10000 ] || fail "still running 10 s after SIGTERM in the dialog"
+    sleep 0.02
+done
+wait "$pid"
+status=$?
+[ "$status" = 0 ] || fail "SIGTERM in the dialog ended the program with status $status"
 language=$(stored_language)
 [ "$language" = Deutsch ] || fail "after SIGTERM in the dialog the language is '$language', expected Deutsch"
 echo "ok"
