@@ -16,10 +16,6 @@
 
 ZEVRIN_SETTINGS=
 
-# A sanitizer build reports leaks of the system's libraries at exit, which
-# would turn every clean exit into status 1.
-export LSAN_OPTIONS="suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
 # zevrin_env: fresh settings and runtime directories under the test's work
 # directory.
 zevrin_env() {
