@@ -1,6 +1,7 @@
 #include "platform/interface/Alert.h"
 
 #include "platform/app/AppDefs.h"
+#include "platform/app/Application.h"
 #include "platform/app/Message.h"
 #include "platform/interface/Button.h"
 #include "platform/interface/Font.h"
@@ -160,6 +161,8 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
     , mSemaphore(-1)
     , mResult(-1)
     , mInvoker(nullptr)
+    , mGoPending(false)
+    , mQuitWhileWaiting(false)
 {
     const BFont& font = *be_plain_font;
     font_height height;
@@ -256,6 +259,7 @@ int32 BAlert::Go()
     }
     if (Lock()) {
         mSemaphore = semaphore;
+        mGoPending = true;
         Unlock();
     }
     Show();
@@ -270,10 +274,16 @@ int32 BAlert::Go()
         while (acquire_sem(semaphore) != B_BAD_SEM_ID) {
         }
     }
+    // The alert refuses to quit while this call needs it, so it is still
+    // here to be disposed of.
     int32 result = -1;
     if (Lock()) {
         result = mResult;
+        bool passQuitOn = mQuitWhileWaiting;
+        mGoPending = false;
         Quit();
+        if (passQuitOn && be_app != nullptr)
+            be_app->PostMessage(B_QUIT_REQUESTED);
     }
     return result;
 }
@@ -333,8 +343,19 @@ void BAlert::DispatchMessage(BMessage* message, BHandler* target)
 
 bool BAlert::QuitRequested()
 {
-    // Closed without a button: the waiter gets -1.
-    if (mSemaphore >= 0 || mInvoker != nullptr)
+    if (mGoPending) {
+        // Closed without a button while Go() waits: it gets -1 and disposes
+        // of the alert itself. An application that is quitting asks here
+        // directly, not by message; it is asked again once the alert is
+        // gone, so its quit is not lost.
+        if (mSemaphore >= 0)
+            Finish(-1);
+        BMessage* current = CurrentMessage();
+        if (current == nullptr || current->what != B_QUIT_REQUESTED)
+            mQuitWhileWaiting = true;
+        return false;
+    }
+    if (mInvoker != nullptr)
         Finish(-1);
     return true;
 }

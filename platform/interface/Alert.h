@@ -64,4 +64,8 @@ private:
     sem_id mSemaphore;
     int32 mResult;
     BInvoker* mInvoker;
+    // Go() waits for the alert, or has yet to dispose of it.
+    bool mGoPending;
+    // The application asked the alert to quit meanwhile.
+    bool mQuitWhileWaiting;
 };
