@@ -35,7 +35,9 @@
 #include "platform/interface/GraphicsDefs.h"
 
 #include <climits>
+#include <cstdint>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -91,12 +93,38 @@ uint8 NearestIndex(const rgb_color* list, int red, int green, int blue)
     return index;
 }
 
-// Each 15-bit colour maps to the colour nearest the centre of its cell.
-// Built once, so plain code does.
+// Each 15-bit colour maps to the colour nearest the centre of its cell,
+// the lowest index among equals. Every program pays for this map at
+// start-up, so it is built colour by colour: each cell keeps the smallest
+// key (squared distance << 8 | index), whose order is exactly "nearer,
+// then lower index", and the innermost loop over the 32 blue steps is a
+// plain add and minimum that the compiler vectorises. Distances stay
+// below 3 * 255^2 < 2^24, so the keys fit 32 bits.
 void FillIndexMap(const rgb_color* list, uint8* map)
 {
+    std::vector<uint32> best(32768, UINT32_MAX);
+    for (int i = 0; i < 256; ++i) {
+        const rgb_color& color = list[i];
+        uint32 blueTerms[32];
+        for (int b = 0; b < 32; ++b) {
+            int db = b * 8 + 4 - color.blue;
+            blueTerms[b] = uint32(db * db);
+        }
+        for (int r = 0; r < 32; ++r) {
+            int dr = r * 8 + 4 - color.red;
+            for (int g = 0; g < 32; ++g) {
+                int dg = g * 8 + 4 - color.green;
+                uint32 base = uint32(dr * dr + dg * dg);
+                uint32* cells = best.data() + (r << 10 | g << 5);
+                for (int b = 0; b < 32; ++b) {
+                    uint32 key = (base + blueTerms[b]) << 8 | uint32(i);
+                    cells[b] = key < cells[b] ? key : cells[b];
+                }
+            }
+        }
+    }
     for (int code = 0; code < 32768; ++code)
-        map[code] = NearestIndex(list, (code >> 10) * 8 + 4, (code >> 5 & 31) * 8 + 4, (code & 31) * 8 + 4);
+        map[code] = uint8(best[size_t(code)]);
 }
 
 } // namespace
