@@ -22,6 +22,8 @@
 #include "platform/interface/View.h"
 #include "platform/interface/Window.h"
 
+#include "bench/SdlBlitAnchor.h"
+
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -88,29 +90,7 @@ const BBitmap& Frame(Content content)
 template<Content kContent>
 void BM_SdlBlit(benchmark::State& state)
 {
-    const BBitmap& frame = Frame(kContent);
-    SDL_Surface* source
-        = SDL_CreateRGBSurfaceWithFormatFrom(frame.Bits(), kWidth, kHeight, 8, frame.BytesPerRow(), SDL_PIXELFORMAT_INDEX8);
-    SDL_Surface* destination = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_XRGB8888);
-    if (source == nullptr || destination == nullptr || source->format->palette == nullptr) {
-        state.SkipWithError(SDL_GetError());
-        SDL_FreeSurface(source);
-        SDL_FreeSurface(destination);
-        return;
-    }
-    SDL_Color colors[256];
-    const color_map* map = system_colors();
-    for (int i = 0; i < 256; ++i)
-        colors[i] = SDL_Color { map->color_list[i].red, map->color_list[i].green, map->color_list[i].blue, 255 };
-    SDL_SetPaletteColors(source->format->palette, colors, 0, 256);
-    for (auto _ : state) {
-        SDL_BlitSurface(source, nullptr, destination, nullptr);
-        benchmark::DoNotOptimize(destination->pixels);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-    SDL_FreeSurface(source);
-    SDL_FreeSurface(destination);
+    zevrin::bench::RunSdlBlit(state, Frame(kContent), kWidth, kHeight);
 }
 BENCHMARK(BM_SdlBlit<Content::Noise>)->Name("BM_SdlBlitNoise")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdlBlit<Content::Dithered>)->Name("BM_SdlBlitDithered")->Unit(benchmark::kMillisecond);

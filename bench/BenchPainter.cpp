@@ -10,6 +10,8 @@
 #include "platform/interface/detail/Blit.h"
 #include "platform/interface/detail/Painter.h"
 
+#include "bench/SdlBlitAnchor.h"
+
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -109,29 +111,7 @@ BENCHMARK(BM_PainterDrawBitmap8To32<Content::Noise>)->Name("BM_PainterNoise")->U
 template<Content kContent>
 void BM_SdlBlitIndex8ToXrgb8888(benchmark::State& state)
 {
-    const BBitmap& frame = Frame(kContent);
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-        frame.Bits(), kWidth, kHeight, 8, frame.BytesPerRow(), SDL_PIXELFORMAT_INDEX8);
-    SDL_Surface* destination = SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_XRGB8888);
-    if (source == nullptr || destination == nullptr || source->format->palette == nullptr) {
-        state.SkipWithError(SDL_GetError());
-        SDL_FreeSurface(source);
-        SDL_FreeSurface(destination);
-        return;
-    }
-    SDL_Color colors[256];
-    const color_map* map = system_colors();
-    for (int i = 0; i < 256; ++i)
-        colors[i] = SDL_Color { map->color_list[i].red, map->color_list[i].green, map->color_list[i].blue, 255 };
-    SDL_SetPaletteColors(source->format->palette, colors, 0, 256);
-    for (auto _ : state) {
-        SDL_BlitSurface(source, nullptr, destination, nullptr);
-        benchmark::DoNotOptimize(destination->pixels);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-    SDL_FreeSurface(source);
-    SDL_FreeSurface(destination);
+    zevrin::bench::RunSdlBlit(state, Frame(kContent), kWidth, kHeight);
 }
 BENCHMARK(BM_SdlBlitIndex8ToXrgb8888<Content::Dithered>)->Name("BM_SdlDithered")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SdlBlitIndex8ToXrgb8888<Content::Noise>)->Name("BM_SdlNoise")->Unit(benchmark::kMillisecond);
