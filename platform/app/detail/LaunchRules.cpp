@@ -93,6 +93,13 @@ status_t Claim(const char* signature, uint32 flags)
     // does not stop the program: it runs without the rule.
     if (::mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST)
         return B_OK;
+    // The folder must be the user's own: in /tmp another user could have
+    // made it first, to hold the lock and so keep the program from
+    // starting.
+    struct stat info;
+    if (::lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid()
+        || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return B_OK;
     char path[4096];
     LockPath(signature, path, sizeof(path));
     int fd = RetryOpen(path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -181,4 +182,35 @@ TEST_F(LaunchRulesTest, WithoutAUsableRuntimeDirectoryTheProgramStillRuns)
 {
     setenv("XDG_RUNTIME_DIR", (mRuntime + "/missing/deeper").c_str(), 1);
     EXPECT_EQ(ClaimOnce(kSignature, B_SINGLE_LAUNCH), 0);
+}
+
+TEST_F(LaunchRulesTest, ARuntimeDirectoryThatIsNotTheUsersOwnHoldsNoLock)
+{
+    struct Case {
+        const char* name;
+        uid_t owner;
+        mode_t mode;
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "owned by another user", 65534,     0700 },
+        { "writable by others",    getuid(),  0777 },
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string directory = mRuntime + "/" + std::to_string(c.mode) + "-" + std::to_string(c.owner);
+        ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+        ASSERT_EQ(chown(directory.c_str(), c.owner, getgid()), 0);
+        ASSERT_EQ(chmod(directory.c_str(), c.mode), 0);
+        setenv("XDG_RUNTIME_DIR", directory.c_str(), 1);
+        // Someone else's folder could hold the lock for ever: the rule is
+        // not applied there, so both launches go on.
+        status_t first = B_ERROR;
+        pid_t holder = ClaimAndHold(kSignature, B_SINGLE_LAUNCH, &first);
+        ASSERT_GT(holder, 0);
+        EXPECT_EQ(first, B_OK);
+        EXPECT_EQ(ClaimOnce(kSignature, B_SINGLE_LAUNCH), 0);
+        Kill(holder);
+    }
 }
