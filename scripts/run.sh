@@ -6,11 +6,8 @@ cd "$(dirname "$0")/.."
 source scripts/deps.sh
 zevrin_install_packages "${ZEVRIN_BUILD_PACKAGES[@]}"
 
-cmake --preset release >/dev/null
-cmake --build --preset release
-
-if [ ! -x build/bin/Zevrin ]; then
-    echo "Built the libraries; the Zevrin program itself is not part of the tree yet." >&2
-    exit 1
-fi
+# The program and what it reads beside it. The tests are the test
+# command's, which turns them back on in the same build directory.
+cmake --preset release -DZEVRIN_TESTS=OFF >/dev/null
+cmake --build --preset release --target Zevrin
 exec build/bin/Zevrin "$@"

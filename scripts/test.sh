@@ -28,7 +28,7 @@ unit_tests()
 {
     local preset=$1
     shift
-    cmake --preset "$preset" >/dev/null
+    cmake --preset "$preset" -DZEVRIN_TESTS=ON >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs" "$@"
 }
