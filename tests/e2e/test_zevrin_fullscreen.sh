@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # On a 1280 x 1024 screen the flight covers every pixel with the program's
-# own texture, and the texture moves; a language other than the first is
+# own texture, and the texture moves; the window stays out of task lists,
+# below other windows and without the focus; a language other than the first is
 # chosen with the arrows; a SIGTERM while it flies ends it cleanly with the
 # settings saved.
 source "$(dirname "$0")/lib.sh"
@@ -23,6 +24,13 @@ xdotool key Down Down Return
 wid=$(wait_for_fullscreen "$ZEVRIN_PID" 1280 1024) || exit 1
 expect_only_window "$ZEVRIN_PID" "$wid"
 changes_between_frames "$wid" || fail "the texture does not move"
+# A background application that stays below other windows and never
+# takes the focus: the window manager is told so.
+state=$(xprop -id "$wid" _NET_WM_STATE)
+for hint in _NET_WM_STATE_SKIP_TASKBAR _NET_WM_STATE_BELOW; do
+    case "$state" in *"$hint"*) ;; *) fail "window lacks $hint: $state" ;; esac
+done
+xprop -id "$wid" WM_HINTS | grep -q "input or input focus: False" || fail "window takes the focus"
 # The window's own pixels are the screen's: nothing else shows anywhere.
 screenshot_root "$E2E_WORK/root.png"
 [ "$(/usr/bin/identify -format '%wx%h' "$E2E_WORK/root.png")" = 1280x1024 ] || fail "root shot size"
