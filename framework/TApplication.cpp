@@ -7,6 +7,7 @@
 #include "imaging/Noise.h"
 #include "platform/app/AppDefs.h"
 #include "platform/app/Message.h"
+#include "platform/kernel/OS.h"
 #include "platform/storage/Path.h"
 
 #include <cstdio>
@@ -79,7 +80,13 @@ thread_id TApplication::Run()
             }
             LoadAppStrings(chosen.GetBuffer());
             gPrefs->SetString("language", chosen.GetBuffer());
+            // The dialog closes on its own thread. Waiting for that thread
+            // to end means the windows the loop makes never meet a dialog
+            // that is half torn down.
+            thread_id dialogThread = dialog->Thread();
             dialog->PostMessage(B_QUIT_REQUESTED);
+            if (dialogThread >= 0)
+                wait_for_thread(dialogThread, nullptr);
             // Told to quit while the question was up (a SIGTERM, say): the
             // choice stands, but the program ends instead of running.
             if (quitWhileAsking)
