@@ -22,6 +22,7 @@
 #include "platform/interface/View.h"
 #include "platform/interface/Window.h"
 
+#include "bench/MedianReporter.h"
 #include "bench/SdlBlitAnchor.h"
 
 #include <SDL.h>
@@ -30,7 +31,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 
 namespace {
@@ -166,37 +166,6 @@ void BM_DrawBitmapFlushed(benchmark::State& state)
 BENCHMARK(BM_DrawBitmapFlushed<Content::Noise>)->Name("BM_DrawBitmapFlushedNoise")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawBitmapFlushed<Content::Dithered>)->Name("BM_DrawBitmapFlushedDithered")->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's median (or its single run) for the ratio lines.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            std::string name = run.run_name.function_name;
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && mTimes.count(name) == 0))
-                mTimes[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Time(const std::string& name) const
-    {
-        auto found = mTimes.find(name);
-        return found == mTimes.end() ? 0 : found->second;
-    }
-
-private:
-    std::map<std::string, double> mTimes;
-};
-
-void PrintRatio(const MedianReporter& reporter, const char* label, const char* ours, const char* anchor)
-{
-    double ourTime = reporter.Time(ours);
-    double anchorTime = reporter.Time(anchor);
-    if (ourTime > 0 && anchorTime > 0)
-        std::printf("%s time ratio: %.2f\n", label, ourTime / anchorTime);
-}
-
 }
 
 int main(int argc, char** argv)
@@ -211,11 +180,11 @@ int main(int argc, char** argv)
     for (const char* content : { "Noise", "Dithered" }) {
         std::string blit = std::string("BM_SdlBlit") + content;
         std::printf("%s frame, 1920 x 1080, against SDL_BlitSurface INDEX8 -> XRGB8888:\n", content);
-        PrintRatio(reporter, "  BView::DrawBitmap into a window's backing store (goal <= 1.00)",
+        PrintTimeRatio(reporter, "  BView::DrawBitmap into a window's backing store (goal <= 1.00)",
             (std::string("BM_DrawBitmap") + content).c_str(), blit.c_str());
-        PrintRatio(reporter, "  DrawBitmap, then Flush: the frame handed to the display (goal <= 1.50)",
+        PrintTimeRatio(reporter, "  DrawBitmap, then Flush: the frame handed to the display (goal <= 1.50)",
             (std::string("BM_DrawBitmapFlushed") + content).c_str(), blit.c_str());
-        PrintRatio(reporter, "  DrawBitmap, then Sync: the frame shown by the display thread (goal <= 1.50)",
+        PrintTimeRatio(reporter, "  DrawBitmap, then Sync: the frame shown by the display thread (goal <= 1.50)",
             (std::string("BM_DrawBitmapShown") + content).c_str(), blit.c_str());
     }
     benchmark::Shutdown();

@@ -10,6 +10,7 @@
 #include "platform/interface/detail/Blit.h"
 #include "platform/interface/detail/Painter.h"
 
+#include "bench/MedianReporter.h"
 #include "bench/SdlBlitAnchor.h"
 
 #include <SDL.h>
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -133,36 +133,6 @@ void BM_Row8To32(benchmark::State& state)
 BENCHMARK(BM_Row8To32<zevrin::blit::CopyRow8To32>)->Name("BM_Row8To32Pairs")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Row8To32<zevrin::blit::CopyRow8To32Scalar>)->Name("BM_Row8To32Single")->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's median (or its single run) for the ratio lines.
-class MedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            std::string name = run.run_name.function_name;
-            bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (median || (run.run_type == Run::RT_Iteration && mTimes.count(name) == 0))
-                mTimes[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Time(const std::string& name) const
-    {
-        auto found = mTimes.find(name);
-        return found == mTimes.end() ? 0 : found->second;
-    }
-
-private:
-    std::map<std::string, double> mTimes;
-};
-
-void PrintRatio(const MedianReporter& reporter, const char* label, const char* ours, const char* anchor)
-{
-    double ourTime = reporter.Time(ours), anchorTime = reporter.Time(anchor);
-    if (ourTime > 0 && anchorTime > 0)
-        std::printf("%s time ratio: %.2f\n", label, ourTime / anchorTime);
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -170,11 +140,11 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintRatio(reporter, "Painter::DrawBitmap CMAP8 -> RGB32 / SDL_BlitSurface INDEX8 -> XRGB8888, dithered frame "
-                         "(goal <= 1.00)",
+    PrintTimeRatio(reporter, "Painter::DrawBitmap CMAP8 -> RGB32 / SDL_BlitSurface INDEX8 -> XRGB8888, dithered frame "
+                             "(goal <= 1.00)",
         "BM_PainterDithered", "BM_SdlDithered");
-    PrintRatio(reporter, "the same, noise frame", "BM_PainterNoise", "BM_SdlNoise");
-    PrintRatio(reporter, "pair-table row kernel / one-index row kernel", "BM_Row8To32Pairs", "BM_Row8To32Single");
+    PrintTimeRatio(reporter, "the same, noise frame", "BM_PainterNoise", "BM_SdlNoise");
+    PrintTimeRatio(reporter, "pair-table row kernel / one-index row kernel", "BM_Row8To32Pairs", "BM_Row8To32Single");
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,3 +43,13 @@ private:
     std::map<std::string, double> mTimes;
     std::map<std::string, double> mRates;
 };
+
+// Prints "<label> time ratio: x" for two benchmarks' medians; nothing when
+// either did not run.
+inline void PrintTimeRatio(const MedianReporter& reporter, const char* label, const char* ours, const char* anchor)
+{
+    double ourTime = reporter.Time(ours);
+    double anchorTime = reporter.Time(anchor);
+    if (ourTime > 0 && anchorTime > 0)
+        std::printf("%s time ratio: %.2f\n", label, ourTime / anchorTime);
+}
