@@ -11,7 +11,13 @@ namespace {
 
 // A seek target: the base for the mode plus the offset, B_BAD_VALUE for an
 // unknown mode, a result before the start or an overflow.
-off_t SeekTarget(off_t position, uint32 seekMode, off_t current, off_t end)
+// The largest offset the memory streams address: positions beyond it could
+// not be held in a size_t together with a length.
+constexpr off_t kMaxMemoryOffset = off_t(std::numeric_limits<ssize_t>::max() / 2);
+
+// Where a memory stream's Seek lands, or B_BAD_VALUE before the start,
+// past the addressable offsets or for an unknown mode.
+off_t MemorySeekTarget(off_t position, uint32 seekMode, size_t current, size_t end)
 {
     off_t base;
     switch (seekMode) {
@@ -19,23 +25,19 @@ off_t SeekTarget(off_t position, uint32 seekMode, off_t current, off_t end)
         base = 0;
         break;
     case SEEK_CUR:
-        base = current;
+        base = off_t(current);
         break;
     case SEEK_END:
-        base = end;
+        base = off_t(end);
         break;
     default:
         return B_BAD_VALUE;
     }
     off_t target;
-    if (__builtin_add_overflow(base, position, &target) || target < 0)
+    if (__builtin_add_overflow(base, position, &target) || target < 0 || target > kMaxMemoryOffset)
         return B_BAD_VALUE;
     return target;
 }
-
-// The largest offset the memory streams address: positions beyond it could
-// not be held in a size_t together with a length.
-constexpr off_t kMaxMemoryOffset = off_t(std::numeric_limits<ssize_t>::max() / 2);
 
 }
 
@@ -141,12 +143,9 @@ ssize_t BMemoryIO::WriteAt(off_t position, const void* buffer, size_t size)
 
 off_t BMemoryIO::Seek(off_t position, uint32 seekMode)
 {
-    off_t target = SeekTarget(position, seekMode, off_t(mPosition), off_t(mLength));
-    if (target < 0)
-        return target;
-    if (target > kMaxMemoryOffset)
-        return B_BAD_VALUE;
-    mPosition = size_t(target);
+    off_t target = MemorySeekTarget(position, seekMode, mPosition, mLength);
+    if (target >= 0)
+        mPosition = size_t(target);
     return target;
 }
 
@@ -230,12 +229,9 @@ ssize_t BMallocIO::WriteAt(off_t position, const void* buffer, size_t size)
 
 off_t BMallocIO::Seek(off_t position, uint32 seekMode)
 {
-    off_t target = SeekTarget(position, seekMode, off_t(mPosition), off_t(mLength));
-    if (target < 0)
-        return target;
-    if (target > kMaxMemoryOffset)
-        return B_BAD_VALUE;
-    mPosition = size_t(target);
+    off_t target = MemorySeekTarget(position, seekMode, mPosition, mLength);
+    if (target >= 0)
+        mPosition = size_t(target);
     return target;
 }
 
