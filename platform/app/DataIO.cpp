@@ -9,14 +9,13 @@
 
 namespace {
 
-// A seek target: the base for the mode plus the offset, B_BAD_VALUE for an
-// unknown mode, a result before the start or an overflow.
 // The largest offset the memory streams address: positions beyond it could
 // not be held in a size_t together with a length.
 constexpr off_t kMaxMemoryOffset = off_t(std::numeric_limits<ssize_t>::max() / 2);
 
-// Where a memory stream's Seek lands, or B_BAD_VALUE before the start,
-// past the addressable offsets or for an unknown mode.
+// Where a memory stream's Seek lands: the base for the mode plus the
+// offset, or B_BAD_VALUE for an unknown mode, a result before the start,
+// past the addressable offsets or an overflow.
 off_t MemorySeekTarget(off_t position, uint32 seekMode, size_t current, size_t end)
 {
     off_t base;
