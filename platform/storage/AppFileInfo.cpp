@@ -5,27 +5,20 @@
 #include "platform/kernel/TypeConstants.h"
 #include "platform/storage/File.h"
 #include "platform/storage/Resources.h"
+#include "platform/storage/detail/ResourceFormat.h"
 
 #include <cstring>
 
 namespace {
+
+using zevrin::resources::AppendU32;
+using zevrin::resources::ReadU32;
 
 constexpr type_code kAppSignatureType = four_char_code("MIMS");
 constexpr type_code kAppFlagsType = four_char_code("APPF");
 constexpr type_code kAppVersionType = four_char_code("APPV");
 constexpr type_code kLargeIconType = four_char_code("ICON");
 constexpr type_code kMiniIconType = four_char_code("MICN");
-
-void AppendU32(std::vector<uint8>* out, uint32 value)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-        out->push_back(uint8(value >> shift));
-}
-
-uint32 ReadU32(const uint8* bytes)
-{
-    return uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 | uint32(bytes[3]) << 24;
-}
 
 // Copies a stored string resource into a caller's buffer of size bytes,
 // always terminated.

@@ -8,20 +8,9 @@ namespace zevrin::resources {
 
 namespace {
 
-    uint32 ReadU32(const uint8* bytes)
-    {
-        return uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 | uint32(bytes[3]) << 24;
-    }
-
     uint16 ReadU16(const uint8* bytes)
     {
         return uint16(bytes[0] | bytes[1] << 8);
-    }
-
-    void AppendU32(std::vector<uint8>* out, uint32 value)
-    {
-        for (int shift = 0; shift < 32; shift += 8)
-            out->push_back(uint8(value >> shift));
     }
 
     void AppendU16(std::vector<uint8>* out, uint16 value)

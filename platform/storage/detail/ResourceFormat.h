@@ -59,6 +59,18 @@ struct Trailer {
     uint32 blockSize = 0;
 };
 
+// Little-endian fields, as every record of the block stores them.
+inline uint32 ReadU32(const uint8* bytes)
+{
+    return uint32(bytes[0]) | uint32(bytes[1]) << 8 | uint32(bytes[2]) << 16 | uint32(bytes[3]) << 24;
+}
+
+inline void AppendU32(std::vector<uint8>* out, uint32 value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        out->push_back(uint8(value >> shift));
+}
+
 // Reads a trailer from the last kTrailerSize bytes of a file of fileSize
 // bytes. False when the bytes are no trailer of ours or describe a block
 // that does not fit the file or the limits.
