@@ -19,6 +19,16 @@ namespace {
 
 constexpr int32 kInitialStringCapacity = 8;
 
+// The strings file: data/strings in the program directory.
+MString StringsFilePath()
+{
+    BPath dir;
+    TApplication::GetAppDir(dir);
+    MString path(dir.Path() != nullptr ? dir.Path() : "");
+    path += "/data/strings";
+    return path;
+}
+
 } // namespace
 
 TApplication::TApplication(const char* signature, const char* prefsFile)
@@ -58,10 +68,7 @@ thread_id TApplication::Run()
     } else if (gPrefs->GetString("language", &language) == B_OK) {
         LoadAppStrings(language);
     } else {
-        BPath dir;
-        GetAppDir(dir);
-        MString path(dir.Path() != nullptr ? dir.Path() : "");
-        path += "/data/strings";
+        MString path = StringsFilePath();
         std::FILE* file = std::fopen(path.GetBuffer(), "r");
         if (file == nullptr) {
             // Nothing is stored, so a later run asks once the file exists.
@@ -103,10 +110,7 @@ void TApplication::MessageReceived(BMessage* message)
 
 void TApplication::LoadAppStrings(const char* language)
 {
-    BPath dir;
-    GetAppDir(dir);
-    MString path(dir.Path() != nullptr ? dir.Path() : "");
-    path += "/data/strings";
+    MString path = StringsFilePath();
     MFile file;
     if (!file.OpenDisk(path.GetBuffer(), true))
         return;
