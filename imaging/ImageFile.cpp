@@ -32,7 +32,7 @@ BBitmap* ReadBitmap(const char* path)
     BBitmapStream stream(nullptr);
 
     char typeBuffer[kTypeHintSize] = {};
-    ssize_t typeLength = file.ReadAttr("BEOS:TYPE", B_MIME_STRING_TYPE, 0, typeBuffer, sizeof(typeBuffer) - 1);
+    ssize_t typeLength = file.ReadAttr("SYS:TYPE", B_MIME_STRING_TYPE, 0, typeBuffer, sizeof(typeBuffer) - 1);
     const char* hint = typeLength > 0 ? typeBuffer : nullptr;
 
     // First with the type as a hint; when there is none, or when the

@@ -6,11 +6,11 @@
 // One resource a line; '#' starts a comment. Each line is a type code of
 // four characters, an id, a quoted name and a content:
 //
-//   MIMS 1 "BEOS:APP_SIG"     string "application/x-vnd.example"
-//   APPF 1 "BEOS:APP_FLAGS"   uint32 0x00000004
-//   ICON 101 "BEOS:L:STD_ICON" file "icons/large.cmap8"
-//   MSGG 1 "BEOS:FILE_TYPES"  message
-//   APPV 1 "BEOS:APP_VERSION" version 1 0 0 5 0 "Short text" "Long text"
+//   MIMS 1 "SYS:APP_SIG"     string "application/x-vnd.example"
+//   APPF 1 "SYS:APP_FLAGS"   uint32 0x00000004
+//   ICON 101 "SYS:L:STD_ICON" file "icons/large.cmap8"
+//   MSGG 1 "SYS:FILE_TYPES"  message
+//   APPV 1 "SYS:APP_VERSION" version 1 0 0 5 0 "Short text" "Long text"
 //
 // string stores the text and a terminating zero; uint32 four bytes,
 // little-endian; file the bytes of a file (relative to the description's

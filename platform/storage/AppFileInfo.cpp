@@ -110,14 +110,14 @@ status_t BAppFileInfo::GetSignature(char* signature) const
 {
     if (mStatus != B_OK)
         return B_NO_INIT;
-    return CopyString(mResources, kAppSignatureType, "BEOS:APP_SIG", signature, B_MIME_TYPE_LENGTH);
+    return CopyString(mResources, kAppSignatureType, "SYS:APP_SIG", signature, B_MIME_TYPE_LENGTH);
 }
 
 status_t BAppFileInfo::GetType(char* type) const
 {
     if (mStatus != B_OK)
         return B_NO_INIT;
-    return CopyString(mResources, kAppSignatureType, "BEOS:TYPE", type, B_MIME_TYPE_LENGTH);
+    return CopyString(mResources, kAppSignatureType, "SYS:TYPE", type, B_MIME_TYPE_LENGTH);
 }
 
 status_t BAppFileInfo::GetAppFlags(uint32* flags) const
@@ -127,7 +127,7 @@ status_t BAppFileInfo::GetAppFlags(uint32* flags) const
     if (flags == nullptr)
         return B_BAD_VALUE;
     size_t size = 0;
-    const void* data = mResources->LoadResource(kAppFlagsType, "BEOS:APP_FLAGS", &size);
+    const void* data = mResources->LoadResource(kAppFlagsType, "SYS:APP_FLAGS", &size);
     if (data == nullptr)
         return B_NAME_NOT_FOUND;
     if (size != 4)
@@ -143,7 +143,7 @@ status_t BAppFileInfo::GetVersionInfo(version_info* info, version_kind kind) con
     if (info == nullptr || (kind != B_APP_VERSION_KIND && kind != B_SYSTEM_VERSION_KIND))
         return B_BAD_VALUE;
     size_t size = 0;
-    const uint8* data = static_cast<const uint8*>(mResources->LoadResource(kAppVersionType, "BEOS:APP_VERSION", &size));
+    const uint8* data = static_cast<const uint8*>(mResources->LoadResource(kAppVersionType, "SYS:APP_VERSION", &size));
     if (data == nullptr)
         return B_NAME_NOT_FOUND;
     // The application's record comes first, the system's second.
@@ -174,7 +174,7 @@ status_t BAppFileInfo::GetIconForType(const char* type, BBitmap* icon, icon_size
         if (!isOwn)
             return B_NAME_NOT_FOUND;
     }
-    const char* name = which == B_LARGE_ICON ? "BEOS:L:STD_ICON" : "BEOS:M:STD_ICON";
+    const char* name = which == B_LARGE_ICON ? "SYS:L:STD_ICON" : "SYS:M:STD_ICON";
     size_t size = 0;
     const uint8* pixels = static_cast<const uint8*>(
         mResources->LoadResource(which == B_LARGE_ICON ? kLargeIconType : kMiniIconType, name, &size));

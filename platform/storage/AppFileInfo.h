@@ -12,7 +12,7 @@ class BBitmap;
 class BFile;
 class BResources;
 
-// Launch flags ("BEOS:APP_FLAGS"). The launch mode is one of the first
+// Launch flags ("SYS:APP_FLAGS"). The launch mode is one of the first
 // three; the others are bits.
 enum : uint32 {
     B_SINGLE_LAUNCH = 0x0,
@@ -76,7 +76,7 @@ public:
 
     // Into a buffer of B_MIME_TYPE_LENGTH bytes.
     status_t GetSignature(char* signature) const;
-    // The executable's own file type ("BEOS:TYPE" resource).
+    // The executable's own file type ("SYS:TYPE" resource).
     status_t GetType(char* type) const;
     status_t GetAppFlags(uint32* flags) const;
     status_t GetVersionInfo(version_info* info, version_kind kind) const;

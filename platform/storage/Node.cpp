@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char kFileTypeName[] = "BEOS:TYPE";
+constexpr const char kFileTypeName[] = "SYS:TYPE";
 constexpr const char kUserPrefix[] = "user.";
 constexpr const char kFileTypeAttribute[] = "user.mime_type";
 constexpr const char kTypePrefix[] = "user.zevrin.type.";

@@ -2,7 +2,7 @@
 // attributes can be read and written. BFile and BDirectory are nodes too.
 //
 // Attributes are Linux extended attributes in the user namespace: the
-// attribute "name" is "user.name", except the file type "BEOS:TYPE", which
+// attribute "name" is "user.name", except the file type "SYS:TYPE", which
 // is the freedesktop attribute "user.mime_type" that file managers read.
 // Its value is kept there without a terminator and handed out with one, so
 // a read gives a C string. An attribute's type code is kept beside its

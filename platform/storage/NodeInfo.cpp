@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char kTypeAttribute[] = "BEOS:TYPE";
+constexpr const char kTypeAttribute[] = "SYS:TYPE";
 
 bool IsTokenCharacter(char c)
 {

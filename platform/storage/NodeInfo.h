@@ -1,5 +1,5 @@
 // BNodeInfo: a node's file type, the MIME type string kept in its
-// "BEOS:TYPE" attribute (the freedesktop "user.mime_type").
+// "SYS:TYPE" attribute (the freedesktop "user.mime_type").
 //
 // The node is the caller's and must outlive this object. One thread at a
 // time.

@@ -267,7 +267,7 @@ TEST(ImageFile, FileTypeIsAHintThatContentOverrides)
     WriteBytes(path, bytes);
     BNode node(path.c_str());
     std::string longType = "image/" + std::string(250, 'x');
-    ASSERT_EQ(node.WriteAttr("BEOS:TYPE", B_MIME_STRING_TYPE, 0, longType.c_str(), longType.size() + 1),
+    ASSERT_EQ(node.WriteAttr("SYS:TYPE", B_MIME_STRING_TYPE, 0, longType.c_str(), longType.size() + 1),
         ssize_t(longType.size() + 1));
     MImage image;
     EXPECT_TRUE(image.Initialize(path.c_str(), 4));

@@ -1,4 +1,4 @@
-// The launch rules an executable's flags ask for ("BEOS:APP_FLAGS"): a
+// The launch rules an executable's flags ask for ("SYS:APP_FLAGS"): a
 // single-launch program runs once per user; a second launch finds the
 // first through a lock on a file and leaves. The lock is an flock on a
 // file in the user's runtime directory: the kernel drops it when the

@@ -204,10 +204,10 @@ TEST(BNode, FileTypeIsTheFreedesktopMimeAttribute)
     // Read as an attribute it comes with its terminator, so it is a C string.
     char buffer[240];
     std::memset(buffer, 'z', sizeof(buffer));
-    EXPECT_EQ(file.ReadAttr("BEOS:TYPE", B_MIME_STRING_TYPE, 0, buffer, sizeof(buffer)), 10);
+    EXPECT_EQ(file.ReadAttr("SYS:TYPE", B_MIME_STRING_TYPE, 0, buffer, sizeof(buffer)), 10);
     EXPECT_STREQ(buffer, "image/png");
     attr_info attribute;
-    ASSERT_EQ(file.GetAttrInfo("BEOS:TYPE", &attribute), B_OK);
+    ASSERT_EQ(file.GetAttrInfo("SYS:TYPE", &attribute), B_OK);
     EXPECT_EQ(attribute.type, uint32(B_MIME_STRING_TYPE));
     EXPECT_EQ(attribute.size, 10);
 
@@ -233,7 +233,7 @@ TEST(BNode, FileSystemWithoutAttributesGivesACleanError)
     ASSERT_EQ(node.InitCheck(), B_OK);
     EXPECT_EQ(node.WriteAttr("x", B_RAW_TYPE, 0, "1", 1), B_UNSUPPORTED);
     char buffer[8];
-    EXPECT_LT(node.ReadAttr("BEOS:TYPE", B_MIME_STRING_TYPE, 0, buffer, sizeof(buffer)), 0);
+    EXPECT_LT(node.ReadAttr("SYS:TYPE", B_MIME_STRING_TYPE, 0, buffer, sizeof(buffer)), 0);
     BNodeInfo info(&node);
     char type[B_MIME_TYPE_LENGTH];
     EXPECT_NE(info.GetType(type), B_OK);

@@ -55,7 +55,7 @@ TEST_F(ResourcesTest, RoundTripKeepsTheFileContent)
         ASSERT_EQ(resources.InitCheck(), B_OK);
         EXPECT_EQ(resources.CountResources(), 0);
         const char signature[] = "application/x-vnd.test";
-        ASSERT_EQ(resources.AddResource(four_char_code("MIMS"), 1, signature, sizeof(signature), "BEOS:APP_SIG"), B_OK);
+        ASSERT_EQ(resources.AddResource(four_char_code("MIMS"), 1, signature, sizeof(signature), "SYS:APP_SIG"), B_OK);
         ASSERT_EQ(resources.AddResource(four_char_code("RAWT"), -7, nullptr, 0, nullptr), B_OK);
         ASSERT_EQ(resources.Sync(), B_OK);
     }
@@ -67,7 +67,7 @@ TEST_F(ResourcesTest, RoundTripKeepsTheFileContent)
     ASSERT_EQ(again.InitCheck(), B_OK);
     ASSERT_EQ(again.CountResources(), 2);
     size_t size = 0;
-    const char* text = static_cast<const char*>(again.LoadResource(four_char_code("MIMS"), "BEOS:APP_SIG", &size));
+    const char* text = static_cast<const char*>(again.LoadResource(four_char_code("MIMS"), "SYS:APP_SIG", &size));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(size, sizeof("application/x-vnd.test"));
     EXPECT_STREQ(text, "application/x-vnd.test");
@@ -187,10 +187,10 @@ TEST_F(ResourcesTest, AppFileInfoReadsTheProgramsRecords)
         std::vector<uint8> icon(32 * 32);
         for (size_t i = 0; i < icon.size(); i++)
             icon[i] = uint8(i);
-        ASSERT_EQ(resources.AddResource(four_char_code("MIMS"), 1, signature, sizeof(signature), "BEOS:APP_SIG"), B_OK);
-        ASSERT_EQ(resources.AddResource(four_char_code("APPF"), 1, flags, 4, "BEOS:APP_FLAGS"), B_OK);
-        ASSERT_EQ(resources.AddResource(four_char_code("APPV"), 1, record.data(), record.size(), "BEOS:APP_VERSION"), B_OK);
-        ASSERT_EQ(resources.AddResource(four_char_code("ICON"), 101, icon.data(), icon.size(), "BEOS:L:STD_ICON"), B_OK);
+        ASSERT_EQ(resources.AddResource(four_char_code("MIMS"), 1, signature, sizeof(signature), "SYS:APP_SIG"), B_OK);
+        ASSERT_EQ(resources.AddResource(four_char_code("APPF"), 1, flags, 4, "SYS:APP_FLAGS"), B_OK);
+        ASSERT_EQ(resources.AddResource(four_char_code("APPV"), 1, record.data(), record.size(), "SYS:APP_VERSION"), B_OK);
+        ASSERT_EQ(resources.AddResource(four_char_code("ICON"), 101, icon.data(), icon.size(), "SYS:L:STD_ICON"), B_OK);
         ASSERT_EQ(resources.Sync(), B_OK);
     }
     BFile file(mPath.c_str(), B_READ_ONLY);
