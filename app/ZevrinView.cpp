@@ -27,18 +27,29 @@ int32 EdgeLength(float low, float high)
 } // namespace
 
 ZevrinView::ZevrinView(BRect frame, const char* name, uint32 resizingMode)
+    : ZevrinView(frame, name, resizingMode, DefaultTexturePath().GetBuffer(), Start::Now)
+{
+}
+
+ZevrinView::ZevrinView(BRect frame, const char* name, uint32 resizingMode, const char* texturePath, Start start)
     : TAnimatedView(frame, name, resizingMode)
 {
-    MString path;
-    TApplication::GetAppDir(path);
-    path += "/texture";
     // Not checked: without a texture DrawMe simply never draws.
-    LoadTexture(path);
+    LoadTexture(texturePath);
     offscreenImage.Initialize(EdgeLength(frame.left, frame.right), EdgeLength(frame.top, frame.bottom), 1);
     frameRate = 15;
     // Frames are composed from now on; they are shown once the window has
     // added the view and its lock can be taken.
-    Run(B_LOW_PRIORITY);
+    if (start == Start::Now)
+        Run(B_LOW_PRIORITY);
+}
+
+MString ZevrinView::DefaultTexturePath()
+{
+    MString path;
+    TApplication::GetAppDir(path);
+    path += "/texture";
+    return path;
 }
 
 ZevrinView::~ZevrinView()

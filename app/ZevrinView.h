@@ -17,6 +17,7 @@
 
 #pragma once
 
+#include "foundation/MString.h"
 #include "framework/TAnimatedView.h"
 #include "imaging/MImage.h"
 #include "platform/interface/GraphicsDefs.h"
@@ -49,10 +50,24 @@ public:
     // Reads the texture from `path` at depth 1 (system palette indices).
     void LoadTexture(const char* path);
 
-    // The two images, for tools and tests that compose frames themselves;
-    // only with the animation stopped.
+    // The texture file of the flight: "texture" in the program directory.
+    static MString DefaultTexturePath();
+
+    // The two images, for tools and tests that compose frames themselves
+    // (only with the animation stopped) and for a subclass's DrawMe.
     MImage* TextureImage() { return &textureImage; }
     MImage* OffscreenImage() { return &offscreenImage; }
+
+protected:
+    // Whether the constructor starts the animation. A subclass that
+    // overrides DrawMe starts it itself once it is fully constructed, so
+    // that no frame runs on a half-made object.
+    enum class Start {
+        Now,
+        Later,
+    };
+    // The flight over the texture at `texturePath`, 15 frames a second.
+    ZevrinView(BRect frame, const char* name, uint32 resizingMode, const char* texturePath, Start start);
 
 private:
     // The frame being composed: depth 1, the size of the view's frame.

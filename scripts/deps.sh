@@ -6,12 +6,17 @@ ZEVRIN_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
     libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
     libfreetype-dev libfontconfig-dev fonts-dejavu-core
-    libx11-dev
+    libx11-dev libxext-dev
 )
 ZEVRIN_TEST_PACKAGES=(
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev clang-format-14
-    xvfb xdotool imagemagick x11-utils
+    xvfb xdotool imagemagick x11-utils libxss-dev
+)
+# Wanted by one end-to-end test (the screensaver module under the real
+# daemon), which is skipped when they cannot be installed.
+ZEVRIN_OPTIONAL_TEST_PACKAGES=(
+    xscreensaver
 )
 ZEVRIN_BENCH_PACKAGES=(
     libbenchmark-dev libpixman-1-dev libopencv-dev libimagequant-dev

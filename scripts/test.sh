@@ -8,6 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
 zevrin_install_packages "${ZEVRIN_BUILD_PACKAGES[@]}" "${ZEVRIN_TEST_PACKAGES[@]}"
+zevrin_install_packages "${ZEVRIN_OPTIONAL_TEST_PACKAGES[@]}" || echo "Optional test packages missing; their tests are skipped."
 
 jobs=$(nproc)
 fuzz_seconds=${ZEVRIN_FUZZ_SECONDS:-20}

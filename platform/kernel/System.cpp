@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -105,6 +106,28 @@ status_t ReadExecutablePath(char* buffer, size_t size)
     if (size_t(length) >= size - 1)
         return B_NAME_TOO_LONG;
     buffer[length] = '\0';
+    return B_OK;
+}
+
+status_t WaitForReadable(const int* fds, bool* ready, int32 count)
+{
+    constexpr int32 kMaximum = 8;
+    if (count < 1 || count > kMaximum)
+        return B_BAD_VALUE;
+    pollfd entries[kMaximum] = {};
+    for (int32 i = 0; i < count; i++) {
+        entries[i].fd = fds[i];
+        entries[i].events = POLLIN;
+    }
+    for (;;) {
+        int result = poll(entries, nfds_t(count), -1);
+        if (result >= 0)
+            break;
+        if (errno != EINTR)
+            return StatusForErrno(errno);
+    }
+    for (int32 i = 0; i < count; i++)
+        ready[i] = (entries[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
     return B_OK;
 }
 

@@ -21,6 +21,9 @@ ssize_t ReadDescriptor(int fd, void* buffer, size_t size);
 // Writes all size bytes unless an error comes first: the count written or
 // an error status.
 ssize_t WriteDescriptor(int fd, const void* buffer, size_t size);
+// Waits until at least one of the count descriptors can be read (or is at
+// its end); ready[i] says which. B_OK or an error status.
+status_t WaitForReadable(const int* fds, bool* ready, int32 count);
 // One write(2) with its retry, keeping errno as it was; for signal handlers.
 void SignalSafeWrite(int fd, const void* buffer, size_t size);
 // Sleeps until the monotonic clock reaches the deadline.
