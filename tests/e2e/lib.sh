@@ -38,32 +38,27 @@ fail() {
     exit 1
 }
 
-# start_xvfb WIDTHxHEIGHT: a fresh X server on a free display number, with
-# DISPLAY pointing at it and SDL on its X11 driver.
+# start_xvfb WIDTHxHEIGHT [XVFB OPTION...]: a fresh X server with DISPLAY
+# pointing at it and SDL on its X11 driver. The server picks a free display
+# number itself and writes it to a descriptor once it accepts clients
+# (-displayfd), so servers started at the same time never race for one.
 start_xvfb() {
     local size=${1:-1024x768}
-    local number
-    for number in $(seq 90 190); do
-        [ -e "/tmp/.X${number}-lock" ] && continue
-        [ -e "/tmp/.X11-unix/X${number}" ] && continue
-        Xvfb ":$number" -screen 0 "${size}x24" -nolisten tcp >"$E2E_WORK/xvfb.log" 2>&1 &
-        E2E_XVFB_PID=$!
-        local tries
-        for tries in $(seq 1 100); do
-            if DISPLAY=":$number" xdpyinfo >/dev/null 2>&1 || DISPLAY=":$number" xprop -root >/dev/null 2>&1; then
-                export DISPLAY=":$number"
-                export SDL_VIDEODRIVER=x11
-                unset WAYLAND_DISPLAY
-                return 0
-            fi
-            kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill "$E2E_XVFB_PID" 2>/dev/null
-        wait "$E2E_XVFB_PID" 2>/dev/null
-        E2E_XVFB_PID=
-    done
-    fail "could not start Xvfb"
+    [ $# -gt 0 ] && shift
+    local fifo="$E2E_WORK/displayfd"
+    rm -f "$fifo"
+    mkfifo "$fifo" || fail "cannot make $fifo"
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp "$@" 3>"$fifo" >"$E2E_WORK/xvfb.log" 2>&1 &
+    E2E_XVFB_PID=$!
+    local number=
+    # The read ends with the number, or at the server's end without one.
+    read -r -t 30 number <"$fifo"
+    if [ -z "$number" ]; then
+        fail "could not start Xvfb: $(cat "$E2E_WORK/xvfb.log")"
+    fi
+    export DISPLAY=":$number"
+    export SDL_VIDEODRIVER=x11
+    unset WAYLAND_DISPLAY
 }
 
 # run_bg OUTPUT COMMAND...: runs a program in the background with its
@@ -107,23 +102,33 @@ wait_for_line() {
     fail "no line '$text' in $file within $seconds s"
 }
 
+# milliseconds: the clock in milliseconds.
+milliseconds() {
+    echo $(($(date +%s%N) / 1000000))
+}
+
 # wait_for_exit PID [SECONDS]: waits for a program started with run_bg and
-# sets E2E_STATUS to its exit status; a program still running at the
-# deadline is stopped and gets 124.
+# sets E2E_STATUS to its exit status and E2E_MS to the milliseconds it took
+# to end from the call; a program still running at the deadline is stopped
+# and gets 124.
 wait_for_exit() {
     local pid=$1
     local seconds=${2:-20}
-    local end=$((SECONDS + seconds))
+    local start
+    start=$(milliseconds)
+    local end=$((start + seconds * 1000))
     # An ended child stays a zombie until it is waited for.
     while kill -0 "$pid" 2>/dev/null && [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null)" != Z ]; do
-        if [ "$SECONDS" -ge "$end" ]; then
+        if [ "$(milliseconds)" -ge "$end" ]; then
             kill -KILL "$pid" 2>/dev/null
             wait "$pid" 2>/dev/null
             E2E_STATUS=124
+            E2E_MS=$((seconds * 1000))
             return 0
         fi
-        sleep 0.1
+        sleep 0.01
     done
+    E2E_MS=$(($(milliseconds) - start))
     wait "$pid"
     E2E_STATUS=$?
 }
