@@ -12,11 +12,23 @@
 // texture's own edges.
 //
 // The picture is deterministic: the noise table is built from a fixed seed.
+//
+// The texture is loaded at depth 1, dithered to the system palette, and
+// that dithering starts afresh at the tile's edges (random offsets on the
+// first and last columns and the last row instead of the carried error),
+// which drew faint lines at every tile edge. So the texture is painted in
+// colours the load gives back exactly: palette colours that the inverse map
+// returns unchanged even after the load's border offsets (0 to 7 added to
+// each channel). The tool dithers the painted picture to those colours
+// itself, with error diffusion that wraps around the tile's edges, so that
+// the loaded tile equals the painted one and its edges look like its
+// inside.
 
 #include "foundation/MVector3.h"
 #include "imaging/Filters.h"
 #include "imaging/HSV.h"
 #include "imaging/MImage.h"
+#include "imaging/MPalette.h"
 #include "imaging/Noise.h"
 #include "platform/interface/Bitmap.h"
 #include "platform/kernel/Errors.h"
@@ -24,10 +36,12 @@
 #include "platform/translation/BitmapStream.h"
 #include "platform/translation/TranslatorRoster.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -111,6 +125,89 @@ bool BlurWrapped(MImage& texture, int32 radius)
     return true;
 }
 
+struct Color {
+    int32 red, green, blue;
+};
+
+// The palette colours that a dithered depth-1 load reproduces wherever they
+// stand: inside the image, where a pixel of such a colour leaves no error
+// to diffuse, and on its border, where the load adds the same offset of 0
+// to 7 to every channel (limited to 255) before the inverse map.
+std::vector<Color> SurvivingColors(const Mt_palette* palette)
+{
+    auto mapped = [palette](int32 red, int32 green, int32 blue) {
+        int32 code = (std::min(red, 255) >> 3) << 10 | (std::min(green, 255) >> 3) << 5 | (std::min(blue, 255) >> 3);
+        return palette->colors[palette->inverseMap[code]] & 0xFFFFFF;
+    };
+    std::vector<Color> colors;
+    for (int32 i = 0; i < palette->count; i++) {
+        uint32 word = palette->colors[i] & 0xFFFFFF;
+        Color color { int32(word >> 16), int32(word >> 8 & 0xFF), int32(word & 0xFF) };
+        bool survives = true;
+        for (int32 offset = 0; offset < 8 && survives; offset++)
+            survives = mapped(color.red + offset, color.green + offset, color.blue + offset) == word;
+        if (survives)
+            colors.push_back(color);
+    }
+    return colors;
+}
+
+const Color& Nearest(const std::vector<Color>& colors, float red, float green, float blue)
+{
+    const Color* best = &colors.front();
+    float bestDistance = 1e30f;
+    for (const Color& color : colors) {
+        float dr = red - float(color.red), dg = green - float(color.green), db = blue - float(color.blue);
+        float distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = &color;
+        }
+    }
+    return *best;
+}
+
+// Floyd-Steinberg error diffusion to the colours on the tile as a torus:
+// the errors that leave the right edge enter the left one and those that
+// leave the bottom row enter the top one. The first pass only carries
+// errors round; the second writes the pixels, so that the top row and the
+// left column receive the errors of their neighbours across the edges just
+// as every other pixel does from its own.
+void DitherWrapped(MImage& texture, const std::vector<Color>& colors)
+{
+    Mt_image* image = texture.GetImage();
+    int32 width = image->width, height = image->height;
+    std::vector<float> error(size_t(width) * size_t(height) * 3, 0.0f);
+    auto at = [&](int32 x, int32 y) { return &error[(size_t((y + height) % height) * size_t(width) + size_t((x + width) % width)) * 3]; };
+    for (int32 pass = 0; pass < 2; pass++) {
+        for (int32 y = 0; y < height; y++) {
+            unsigned char* row = image->rows[y];
+            for (int32 x = 0; x < width; x++) {
+                float* carried = at(x, y);
+                float wanted[3];
+                for (int32 c = 0; c < 3; c++)
+                    wanted[c] = std::fmin(255.0f, std::fmax(0.0f, float(row[x * 4 + 2 - c]) + carried[c]));
+                carried[0] = carried[1] = carried[2] = 0;
+                const Color& chosen = Nearest(colors, wanted[0], wanted[1], wanted[2]);
+                float e[3] = { wanted[0] - float(chosen.red), wanted[1] - float(chosen.green), wanted[2] - float(chosen.blue) };
+                for (int32 c = 0; c < 3; c++) {
+                    at(x + 1, y)[c] += e[c] * 7.0f / 16.0f;
+                    at(x - 1, y + 1)[c] += e[c] * 3.0f / 16.0f;
+                    at(x, y + 1)[c] += e[c] * 5.0f / 16.0f;
+                    at(x + 1, y + 1)[c] += e[c] * 1.0f / 16.0f;
+                }
+                // The painted picture stays in the pixel until the last
+                // pass, which each pixel's own colour is read before.
+                if (pass == 1) {
+                    row[x * 4 + 0] = static_cast<unsigned char>(chosen.blue);
+                    row[x * 4 + 1] = static_cast<unsigned char>(chosen.green);
+                    row[x * 4 + 2] = static_cast<unsigned char>(chosen.red);
+                }
+            }
+        }
+    }
+}
+
 translator_id FindPngTranslator()
 {
     BTranslatorRoster* roster = BTranslatorRoster::Default();
@@ -168,6 +265,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "make_texture: no memory for the blur\n");
         return 1;
     }
+    std::vector<Color> colors = SurvivingColors(MPalette::GetSystemPalette()->GetPalette());
+    if (colors.empty()) {
+        std::fprintf(stderr, "make_texture: no palette colour survives the depth-1 load\n");
+        return 1;
+    }
+    DitherWrapped(texture, colors);
     status_t status = WritePng(texture, argv[1]);
     if (status != B_OK) {
         std::fprintf(stderr, "make_texture: cannot write %s (error %d)\n", argv[1], int(status));
