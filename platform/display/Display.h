@@ -28,6 +28,16 @@ class BLooper;
 
 namespace zevrin::display {
 
+// What a window is to the window system. A popup menu is never managed,
+// decorated or focused by a window manager (an override-redirect window on
+// X11), stays out of task lists and is never blocked by a modal window;
+// while one is shown, the keys typed go to its target rather than to the
+// window that keeps the focus.
+enum class WindowKind {
+    Normal,
+    PopupMenu,
+};
+
 // What the window manager is told about a window.
 struct WindowSettings {
     BRect frame; // content area, screen coordinates, inclusive
@@ -36,6 +46,7 @@ struct WindowSettings {
     window_feel feel = B_NORMAL_WINDOW_FEEL;
     uint32 flags = 0;
     uint32 workspaces = B_CURRENT_WORKSPACE;
+    WindowKind kind = WindowKind::Normal;
     // In Frame() measure (right - left); the maxima may be huge.
     float minWidth = 0;
     float maxWidth = 32767;
@@ -89,6 +100,7 @@ struct InputEvent {
         PageUp,
         PageDown,
         F1,
+        F10,
     };
     Kind kind = Kind::MouseMoved;
     BPoint where; // window coordinates
@@ -96,7 +108,7 @@ struct InputEvent {
     int32 clicks = 1;
     Key key = Key::Character;
     std::string text; // UTF-8, for Key::Character
-    uint32 modifiers = 0; // B_SHIFT_KEY, B_CONTROL_KEY, B_OPTION_KEY
+    uint32 modifiers = 0; // B_SHIFT_KEY, B_CONTROL_KEY, B_OPTION_KEY, B_CAPS_LOCK
 };
 
 class Display {

@@ -130,6 +130,8 @@ namespace {
             mod |= KMOD_LCTRL;
         if (modifiers & B_OPTION_KEY)
             mod |= KMOD_LALT;
+        if (modifiers & B_CAPS_LOCK)
+            mod |= KMOD_CAPS;
         return mod;
     }
 
@@ -188,6 +190,15 @@ namespace {
         return 0;
     }
 
+    // The "key" of a key message: B_F1_KEY to B_F12_KEY for those keys,
+    // the scancode for the others.
+    int32 KeyCodeOf(const SDL_Keysym& keysym)
+    {
+        if (keysym.sym >= SDLK_F1 && keysym.sym <= SDLK_F12)
+            return int32(B_F1_KEY + uint32(keysym.sym - SDLK_F1));
+        return int32(keysym.scancode);
+    }
+
     SDL_Keycode SymOfKey(InputEvent::Key key, const std::string& text)
     {
         switch (key) {
@@ -221,6 +232,8 @@ namespace {
             return SDLK_PAGEDOWN;
         case InputEvent::Key::F1:
             return SDLK_F1;
+        case InputEvent::Key::F10:
+            return SDLK_F10;
         }
         return SDLK_UNKNOWN;
     }
@@ -326,6 +339,9 @@ namespace {
             uint32 modifiers, bool repeat);
         void PostMouse(SdlWindow& window, uint32 what, int32 x, int32 y, uint32 buttons, int32 clicks);
         std::shared_ptr<SdlWindow> FromSdl(uint32 sdlId);
+        // Where the keys typed in a window go: the popup menu shown last,
+        // or the window itself.
+        std::shared_ptr<SdlWindow> KeyTarget(std::shared_ptr<SdlWindow> window);
         // The modal window that takes the input away from the others, or null.
         SdlWindow* Blocker();
         bool IsBlocked(SdlWindow& window);
@@ -561,6 +577,22 @@ namespace {
         return found == mBySdlId.end() ? nullptr : found->second;
     }
 
+    bool IsPopup(const SdlWindow& window)
+    {
+        return window.settings.kind != WindowKind::Normal;
+    }
+
+    std::shared_ptr<SdlWindow> SdlDisplay::KeyTarget(std::shared_ptr<SdlWindow> window)
+    {
+        std::shared_ptr<SdlWindow> popup;
+        for (auto& entry : mBySdlId) {
+            const std::shared_ptr<SdlWindow>& other = entry.second;
+            if (other->shown && IsPopup(*other) && (popup == nullptr || other->showSequence > popup->showSequence))
+                popup = other;
+        }
+        return popup != nullptr ? popup : window;
+    }
+
     window_id SdlDisplay::CreateWindow(const WindowSettings& settings, BLooper* target)
     {
         auto window = std::make_shared<SdlWindow>();
@@ -573,7 +605,9 @@ namespace {
         bool made = false;
         RunAndWait([&] {
             uint32 flags = SDL_WINDOW_HIDDEN;
-            if (settings.look == B_NO_BORDER_WINDOW_LOOK || settings.look == B_BORDERED_WINDOW_LOOK)
+            if (settings.kind == WindowKind::PopupMenu)
+                flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_BORDERLESS;
+            else if (settings.look == B_NO_BORDER_WINDOW_LOOK || settings.look == B_BORDERED_WINDOW_LOOK)
                 flags |= SDL_WINDOW_BORDERLESS;
             if (IsResizable(settings.flags))
                 flags |= SDL_WINDOW_RESIZABLE;
@@ -704,7 +738,10 @@ namespace {
         Queue([this, window] {
             if (window->window == nullptr || window->shown)
                 return;
-            ApplyX11Hints(window->window, window->settings, window->mappedOnce);
+            // The window that has the focus keeps it when a popup shows.
+            SDL_Window* focused = IsPopup(*window) ? SDL_GetKeyboardFocus() : nullptr;
+            if (!IsPopup(*window))
+                ApplyX11Hints(window->window, window->settings, window->mappedOnce);
             bool avoidFocus = (window->settings.flags & B_AVOID_FOCUS) != 0;
             SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, avoidFocus ? "1" : "0");
             SDL_ShowWindow(window->window);
@@ -712,6 +749,8 @@ namespace {
             window->shown = true;
             window->mappedOnce = true;
             window->showSequence = ++mShowCounter;
+            if (focused != nullptr && focused != window->window)
+                FocusX11Window(focused);
             if (IsModal(window->settings.feel)) {
                 // Keep the dialog over the window it interrupts.
                 SdlWindow* parent = nullptr;
@@ -807,7 +846,7 @@ namespace {
             minHeight = maxHeight = height;
         SDL_SetWindowMinimumSize(window.window, std::max(minWidth, 1), std::max(minHeight, 1));
         SDL_SetWindowMaximumSize(window.window, std::max(maxWidth, minWidth), std::max(maxHeight, minHeight));
-        if (window.mappedOnce || !window.shown)
+        if ((window.mappedOnce || !window.shown) && !IsPopup(window))
             ApplyX11Hints(window.window, settings, window.shown);
     }
 
@@ -1121,6 +1160,8 @@ namespace {
 
     bool SdlDisplay::IsBlocked(SdlWindow& window)
     {
+        if (IsPopup(window))
+            return false;
         SdlWindow* blocker = Blocker();
         return blocker != nullptr && blocker != &window;
     }
@@ -1178,11 +1219,12 @@ namespace {
         mModifiers.store(modifiers);
         if (window == nullptr)
             return;
+        window = KeyTarget(window);
         SDL_Keycode sym = event.keysym.sym;
         uint8 byte = ByteOfKey(sym);
         if (byte != 0) {
             char text[2] = { char(byte), 0 };
-            PostKeyDown(*window, text, 1, byte, int32(event.keysym.scancode), modifiers, event.repeat != 0);
+            PostKeyDown(*window, text, 1, byte, KeyCodeOf(event.keysym), modifiers, event.repeat != 0);
             return;
         }
         bool shortcut = (event.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) != 0;
@@ -1203,6 +1245,7 @@ namespace {
         pending.swap(mPendingKey);
         if (window == nullptr)
             return;
+        window = KeyTarget(window);
         int32 scancode = 0;
         uint32 modifiers = mModifiers.load();
         bool repeat = false;
@@ -1283,6 +1326,16 @@ namespace {
         }
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_FOCUS_LOST: {
+            // A popup never has the focus to give or lose, and the focus that
+            // passes through one on its way back is not lost.
+            if (IsPopup(*window))
+                break;
+            if (event.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                SDL_Window* focus = SDL_GetKeyboardFocus();
+                std::shared_ptr<SdlWindow> now = focus != nullptr ? FromSdl(SDL_GetWindowID(focus)) : nullptr;
+                if (now != nullptr && (now == window || IsPopup(*now)))
+                    break;
+            }
             BMessage message(B_WINDOW_ACTIVATED);
             message.AddInt64("when", system_time());
             message.AddBool("active", event.event == SDL_WINDOWEVENT_FOCUS_GAINED);
@@ -1382,7 +1435,10 @@ namespace {
             std::shared_ptr<SdlWindow> window = FromSdl(event.key.windowID);
             uint32 modifiers = ModifiersFromSdl(event.key.keysym.mod);
             mModifiers.store(modifiers);
-            if (window == nullptr || IsBlocked(*window))
+            if (window == nullptr)
+                return;
+            window = KeyTarget(window);
+            if (IsBlocked(*window))
                 return;
             uint8 byte = ByteOfKey(event.key.keysym.sym);
             if (byte == 0 && event.key.keysym.sym > 0 && event.key.keysym.sym < 0x80)
@@ -1392,7 +1448,7 @@ namespace {
             message.AddInt8("byte", int8(byte));
             char text[2] = { char(byte), 0 };
             message.AddString("bytes", text);
-            message.AddInt32("key", int32(event.key.keysym.scancode));
+            message.AddInt32("key", KeyCodeOf(event.key.keysym));
             message.AddInt32("modifiers", int32(modifiers));
             window->Post(&message);
             break;

@@ -201,6 +201,20 @@ void ApplyX11Hints(SDL_Window* window, const WindowSettings& settings, bool mapp
     XSetErrorHandler(previous);
 }
 
+void FocusX11Window(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+        return;
+    ::Display* display = info.info.x11.display;
+    XSync(display, False);
+    XErrorHandler previous = XSetErrorHandler(IgnoreError);
+    XSetInputFocus(display, info.info.x11.window, RevertToParent, CurrentTime);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+}
+
 }
 
 #else
@@ -208,6 +222,10 @@ void ApplyX11Hints(SDL_Window* window, const WindowSettings& settings, bool mapp
 namespace zevrin::display {
 
 void ApplyX11Hints(SDL_Window*, const WindowSettings&, bool)
+{
+}
+
+void FocusX11Window(SDL_Window*)
 {
 }
 

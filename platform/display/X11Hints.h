@@ -25,4 +25,10 @@ namespace zevrin::display {
 // messages. Does nothing off X11.
 void ApplyX11Hints(SDL_Window* window, const WindowSettings& settings, bool mapped);
 
+// Gives the keyboard focus back to a window of ours. SDL focuses every
+// window it maps when no window manager runs, popup menus included; the
+// window the menu belongs to keeps the focus this way. Does nothing off
+// X11.
+void FocusX11Window(SDL_Window* window);
+
 }

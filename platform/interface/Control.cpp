@@ -2,6 +2,7 @@
 
 #include "platform/app/Message.h"
 #include "platform/interface/Window.h"
+#include "platform/interface/detail/Invocation.h"
 #include "platform/kernel/Errors.h"
 #include "platform/kernel/OS.h"
 
@@ -76,12 +77,9 @@ bool BControl::IsEnabled() const
 
 status_t BControl::Invoke(BMessage* message)
 {
-    BMessage* model = message != nullptr ? message : Message();
-    if (model == nullptr)
+    BMessage copy;
+    if (!zevrin::StampedCopy(message, Message(), this, &copy))
         return B_BAD_VALUE;
-    BMessage copy(*model);
-    copy.AddInt64("when", system_time());
-    copy.AddPointer("source", this);
     copy.AddInt32("be:value", mValue);
     return BInvoker::Invoke(&copy);
 }

@@ -1,7 +1,9 @@
 #include "platform/interface/Invoker.h"
 
 #include "platform/app/Message.h"
+#include "platform/interface/detail/Invocation.h"
 #include "platform/kernel/Errors.h"
+#include "platform/kernel/OS.h"
 
 BInvoker::BInvoker()
     : mMessage(nullptr)
@@ -72,4 +74,15 @@ status_t BInvoker::Invoke(BMessage* message)
     if (!mMessenger.IsValid())
         return B_BAD_HANDLER;
     return mMessenger.SendMessage(send);
+}
+
+bool zevrin::StampedCopy(const BMessage* given, const BMessage* own, const void* source, BMessage* out)
+{
+    const BMessage* model = given != nullptr ? given : own;
+    if (model == nullptr)
+        return false;
+    *out = *model;
+    out->AddInt64("when", system_time());
+    out->AddPointer("source", source);
+    return true;
 }

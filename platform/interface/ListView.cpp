@@ -7,6 +7,7 @@
 #include "platform/interface/ScrollView.h"
 #include "platform/interface/Window.h"
 #include "platform/interface/detail/ControlLook.h"
+#include "platform/interface/detail/Invocation.h"
 #include "platform/kernel/Errors.h"
 #include "platform/kernel/OS.h"
 
@@ -388,12 +389,9 @@ uint32 BListView::InvocationCommand() const
 
 status_t BListView::Invoke(BMessage* message)
 {
-    BMessage* model = message != nullptr ? message : Message();
-    if (model == nullptr)
+    BMessage copy;
+    if (!zevrin::StampedCopy(message, Message(), this, &copy))
         return B_BAD_VALUE;
-    BMessage copy(*model);
-    copy.AddInt64("when", system_time());
-    copy.AddPointer("source", this);
     for (int32 n = 0, index; (index = CurrentSelection(n)) >= 0; n++)
         copy.AddInt32("index", index);
     return BInvoker::Invoke(&copy);

@@ -8,6 +8,7 @@
 #include "platform/app/detail/WindowList.h"
 #include "platform/display/Display.h"
 #include "platform/interface/View.h"
+#include "platform/interface/detail/MenuSession.h"
 #include "platform/interface/detail/ViewInternal.h"
 #include "platform/interface/detail/WindowInternal.h"
 
@@ -281,6 +282,7 @@ void BWindow::TearDownForQuit()
     if (state.tornDown)
         return;
     detail::RemoveWindow(this);
+    zevrin::MenuSession::EndWindowSession(this);
     if (state.displayId != 0 && Display::IsRunning())
         Display::Get().HideWindow(state.displayId);
     state.hiddenCount.store(std::max(state.hiddenCount.load(), 1));
@@ -830,6 +832,10 @@ void BWindow::HandleKey(BMessage* message, BHandler* target)
     if (bytes == nullptr)
         bytes = single;
     int32 length = int32(std::strlen(bytes));
+    int32 key = 0;
+    message->FindInt32("key", &key);
+    if (message->what == B_KEY_DOWN && zevrin::MenuSession::WindowKey(this, uint8(byte), uint32(key), uint32(modifiers)))
+        return;
     if (message->what == B_KEY_DOWN && (uint32(modifiers) & B_COMMAND_KEY) != 0) {
         auto found = state.shortcuts.find(ShortcutKey(uint8(byte), uint32(modifiers)));
         if (found != state.shortcuts.end()) {
@@ -867,6 +873,8 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
     if (message == nullptr)
         return;
     Private& state = *mPrivate;
+    if (state.menuSession != nullptr && zevrin::MenuSession::RouteWindowMessage(this, message))
+        return;
     switch (message->what) {
     case B_MOUSE_DOWN:
     case B_MOUSE_UP:

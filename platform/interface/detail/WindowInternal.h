@@ -19,6 +19,8 @@ class BMessage;
 
 namespace zevrin {
 
+class MenuSession;
+
 // The window's own messages, handled by BWindow::DispatchMessage.
 inline constexpr uint32 kUpdateMessage = four_char_code("_zUP"); // run Draw for the invalid area
 inline constexpr uint32 kFlushMessage = four_char_code("_zFL"); // show what was drawn
@@ -64,6 +66,10 @@ struct BWindow::Private {
         BHandler* target;
     };
     std::map<std::pair<uint32, uint32>, Shortcut> shortcuts;
+
+    // The menus of the window's bar while one is open: they take the
+    // window's input first.
+    zevrin::MenuSession* menuSession = nullptr;
 };
 
 struct BWindow::Internal {
