@@ -2,6 +2,9 @@
 
 #include "framework/TPreferences.h"
 #include "framework/TStatusBar.h"
+#include "platform/app/Message.h"
+#include "platform/interface/MenuBar.h"
+#include "platform/interface/MenuItem.h"
 #include "platform/interface/Screen.h"
 
 namespace {
@@ -21,6 +24,7 @@ TWindow::TWindow(const char* prefsName, bool constrain, BRect frame, const char*
     uint32 flags, bool statusBar, uint32 workspaces)
     : BWindow(frame, title, type, flags | B_ASYNCHRONOUS_CONTROLS, workspaces)
     , mPrefsName()
+    , mKeyBar(nullptr)
     , mStatusBar(nullptr)
 {
     FinishConstruct(prefsName, constrain, statusBar);
@@ -30,6 +34,7 @@ TWindow::TWindow(const char* prefsName, bool constrain, BRect frame, const char*
     window_feel feel, uint32 flags, bool statusBar, uint32 workspaces)
     : BWindow(frame, title, look, feel, flags | B_ASYNCHRONOUS_CONTROLS, workspaces)
     , mPrefsName()
+    , mKeyBar(nullptr)
     , mStatusBar(nullptr)
 {
     FinishConstruct(prefsName, constrain, statusBar);
@@ -105,6 +110,8 @@ void TWindow::CenterWindow()
 BRect TWindow::GetUseableRect()
 {
     BRect rect = Bounds();
+    if (mKeyBar != nullptr)
+        rect.top = mKeyBar->Frame().bottom + 1;
     if (mStatusBar != nullptr)
         rect.bottom = mStatusBar->Frame().top - 1;
     return rect;
@@ -121,4 +128,75 @@ void TWindow::SetStatusBar(const char* text)
 {
     if (mStatusBar != nullptr)
         mStatusBar->SetLabel(text);
+}
+
+// Menus.
+
+bool TWindow::AddMenu(int32 count, const MString& description, uint32* codes)
+{
+    if (mKeyBar == nullptr) {
+        mKeyBar = new BMenuBar(Bounds(), "keyBar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_ITEMS_IN_ROW, true);
+        AddChild(mKeyBar);
+    }
+    BMenu* menu = CreateMenu(count, description, codes);
+    if (mKeyBar->AddItem(menu))
+        return true;
+    delete menu;
+    return false;
+}
+
+bool TWindow::AddSubMenu(int32 index, int32 position, int32 count, const MString& description, uint32* codes)
+{
+    BMenu* parent = mKeyBar != nullptr ? mKeyBar->SubmenuAt(index) : nullptr;
+    if (parent == nullptr || position < 0 || position > parent->CountItems())
+        return false;
+    BMenu* menu = CreateMenu(count, description, codes);
+    if (parent->AddItem(menu, position))
+        return true;
+    delete menu;
+    return false;
+}
+
+bool TWindow::AddSubMenu(int32 index, int32 position, BMenu* menu)
+{
+    BMenu* parent = mKeyBar != nullptr ? mKeyBar->SubmenuAt(index) : nullptr;
+    return parent != nullptr && parent->AddItem(menu, position);
+}
+
+BMenu* TWindow::CreateMenu(int32 count, const MString& description, uint32* codes)
+{
+    auto* menu = new BMenu(static_cast<const char*>(description.Substring(0)), B_ITEMS_IN_COLUMN);
+    // Bad input builds an empty menu rather than reading past the codes.
+    if (count < 0 || (codes == nullptr && count > 0))
+        return menu;
+    for (int32 i = 0; i < count; i++) {
+        MString text = description.Substring(i + 1);
+        if (text.Compare("-") == 0) {
+            menu->AddSeparatorItem();
+            continue;
+        }
+        char shortcut = 0;
+        int32 length = text.GetLength();
+        if (length > 1) {
+            char last = text.GetAt(length - 1);
+            shortcut = last == ' ' ? 0 : last;
+            text = text.Left(length - 1);
+        }
+        menu->AddItem(new BMenuItem(static_cast<const char*>(text), new BMessage(codes[i]), shortcut, 0));
+    }
+    return menu;
+}
+
+void TWindow::EnableMenu(uint32 command, bool enabled)
+{
+    BMenuItem* item = mKeyBar != nullptr ? mKeyBar->FindItem(command) : nullptr;
+    if (item != nullptr)
+        item->SetEnabled(enabled);
+}
+
+void TWindow::CheckMenu(uint32 command, bool marked)
+{
+    BMenuItem* item = mKeyBar != nullptr ? mKeyBar->FindItem(command) : nullptr;
+    if (item != nullptr)
+        item->SetMarked(marked);
 }

@@ -2,7 +2,7 @@
 // remember its frame in the preferences store under a name of its own
 // ("<name>_pos"), keep its position on the screen, centre itself, carry a
 // status bar along its bottom edge and report the area that its bars leave
-// free.
+// free, and build its menu bar (the key bar) from compact descriptions.
 //
 // The constructor runs on the thread that makes the window; every other
 // call on the window's own thread or with the window locked, as the
@@ -15,6 +15,8 @@
 #include "foundation/MString.h"
 #include "platform/interface/Window.h"
 
+class BMenu;
+class BMenuBar;
 class TStatusBar;
 
 class TWindow : public BWindow {
@@ -37,12 +39,35 @@ public:
     void ConstrainSize();
     // Moves the window to the centre of its screen, without rounding.
     void CenterWindow();
-    // The bounds less the status bar.
+    // The bounds less the key bar and the status bar.
     BRect GetUseableRect();
     // Stores the frame under "<prefsName>_pos"; nothing without a name.
     void SavePrefs();
     // Sets the status bar's text; nothing for a window without one.
     void SetStatusBar(const char* text);
+
+    // Menus. A description is "Title|item|item|...": an item of exactly "-"
+    // is a separator; an item of two or more characters ends in its
+    // shortcut key (a space for none), which is not part of the label.
+    // codes[i] is the command of item i. A count below 0, or no codes for a
+    // count above 0, gives a menu with no items; fields missing from the
+    // description give items with empty labels.
+    //
+    // Builds a menu and appends it to the key bar, made by the first call
+    // (named "keyBar", along the window's top). True when it was added.
+    bool AddMenu(int32 count, const MString& description, uint32* codes);
+    // Inserts a menu built from the description, or the menu given, at a
+    // position of the key bar's menu at index. False, with nothing built
+    // and the given menu still the caller's, when the bar has no menu
+    // there (or no key bar exists) or the position is outside it.
+    bool AddSubMenu(int32 index, int32 position, int32 count, const MString& description, uint32* codes);
+    bool AddSubMenu(int32 index, int32 position, BMenu* menu);
+    // A new menu that the caller owns until it is added somewhere.
+    BMenu* CreateMenu(int32 count, const MString& description, uint32* codes);
+    // Enables or marks the first item with the command anywhere in the key
+    // bar; nothing when no item has it or there is no key bar.
+    void EnableMenu(uint32 command, bool enabled);
+    void CheckMenu(uint32 command, bool marked);
 
 protected:
     // The common tail of both constructors.
@@ -52,5 +77,6 @@ private:
     MString FrameKey() const;
 
     MString mPrefsName;
+    BMenuBar* mKeyBar;
     TStatusBar* mStatusBar;
 };
