@@ -19,7 +19,7 @@ void Zevrin::ReadyToRun()
 
 void Zevrin::AboutRequested()
 {
-    MString text("Zevrin 1.0 ");
+    MString text("Zevrin " ZEVRIN_SHORT_VERSION " ");
     text += GetString(kNoticeStringId).GetBuffer();
     BAlert* alert = new BAlert(gAppName, text.GetBuffer(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
     alert->Go();

@@ -1,6 +1,6 @@
-# Debian packages the build, the tests and the benchmarks need, and one
-# function that installs whichever of them are missing. Sourced by the
-# set-up scripts.
+# Debian packages the build, the tests, the packaging and the benchmarks
+# need, and one function that installs whichever of them are missing.
+# Sourced by the set-up scripts.
 
 ZEVRIN_BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config
@@ -12,11 +12,15 @@ ZEVRIN_TEST_PACKAGES=(
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev clang-format-14
     xvfb xdotool imagemagick x11-utils libxss-dev
+    desktop-file-utils appstream man-db
 )
 # Wanted by one end-to-end test (the screensaver module under the real
 # daemon), which is skipped when they cannot be installed.
 ZEVRIN_OPTIONAL_TEST_PACKAGES=(
     xscreensaver
+)
+ZEVRIN_PACKAGE_PACKAGES=(
+    dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 ZEVRIN_BENCH_PACKAGES=(
     libbenchmark-dev libpixman-1-dev libopencv-dev libimagequant-dev

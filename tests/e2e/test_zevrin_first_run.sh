@@ -32,15 +32,7 @@ xdotool key Return
 wid=$(wait_for_fullscreen "$ZEVRIN_PID" 1024 768) || exit 1
 sleep 0.3
 expect_only_window "$ZEVRIN_PID" "$wid"
-# The first frame may take a moment (a sanitizer build, a loaded machine).
-end=$((SECONDS + 20))
-while :; do
-    screenshot_root "$E2E_WORK/flight.png"
-    dark=$(dark_pixels "$E2E_WORK/flight.png")
-    [ "$dark" -eq 0 ] && break
-    [ "$SECONDS" -lt "$end" ] || fail "$dark pixels of the screen are not covered by the texture"
-    sleep 0.2
-done
+wait_for_covered dark_pixels || exit 1
 changes_between_frames "$wid" || fail "the texture does not move"
 
 click_quits "$ZEVRIN_PID" || exit 1

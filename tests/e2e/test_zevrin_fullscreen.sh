@@ -34,6 +34,8 @@ xprop -id "$wid" WM_HINTS | grep -q "input or input focus: False" || fail "windo
 # The window's own pixels are the screen's: nothing else shows anywhere.
 screenshot_root "$E2E_WORK/root.png"
 [ "$(/usr/bin/identify -format '%wx%h' "$E2E_WORK/root.png")" = 1280x1024 ] || fail "root shot size"
+# Kept for the README's picture of the flight (docs/flight.png).
+cp "$E2E_WORK/root.png" /tmp/zevrin-e2e-flight.png
 terminate_quits "$ZEVRIN_PID" || exit 1
 language=$(stored_language)
 [ "$language" = Français ] || fail "stored language is '$language', expected Français"

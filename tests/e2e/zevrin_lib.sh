@@ -196,3 +196,27 @@ changes_between_frames() {
 dark_pixels() {
     /usr/bin/convert "$1" -colorspace gray -threshold 8% -negate -format '%[fx:int(mean*w*h+0.5)]' info:
 }
+
+# wait_for_covered MEASURE [SECONDS]: takes shots of the whole screen into
+# $E2E_WORK/flight.png until `MEASURE FILE` prints 0, that is no pixel of
+# the black screen behind shows any more: the first frame may take a
+# moment (a sanitizer build, a loaded machine).
+wait_for_covered() {
+    local measure=$1
+    local end=$((SECONDS + ${2:-20}))
+    local uncovered
+    while :; do
+        screenshot_root "$E2E_WORK/flight.png"
+        uncovered=$("$measure" "$E2E_WORK/flight.png")
+        [ "$uncovered" -eq 0 ] && return 0
+        [ "$SECONDS" -lt "$end" ] || fail "$uncovered pixels of the screen are not covered by the texture"
+        sleep 0.2
+    done
+}
+
+# black_pixels FILE: how many pixels of the image are exactly black.
+black_pixels() {
+    local size
+    size=$(/usr/bin/identify -format '%w %h' "$1")
+    count_pixels "$1" 0 0 ${size% *} ${size#* } 0 0 0 0
+}
