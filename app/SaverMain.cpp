@@ -54,6 +54,10 @@ int main(int argc, char** argv)
         std::printf("usage: %s\n", kSaverUsage);
         return 0;
     }
+    if (options.version) {
+        std::printf("zevrin-saver %s\n", ZEVRIN_VERSION);
+        return 0;
+    }
 
     // The application object turns SIGTERM and SIGINT into its quit
     // request and lets the view find the program directory.

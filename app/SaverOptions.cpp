@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-const char kSaverUsage[] = "zevrin-saver [--window-id ID | --root] [--texture FILE] [--frame-rate 1-60] [--fps]";
+const char kSaverUsage[] = "zevrin-saver [--window-id ID | --root] [--texture FILE] [--frame-rate 1-60] [--fps] [--help] [--version]";
 
 namespace {
 
@@ -101,7 +101,7 @@ bool ParseSaverOptions(int argc, const char* const* argv, const char* screensave
         }
         const std::string& name = argument.name;
         bool takesValue = name == "window-id" || name == "texture" || name == "frame-rate";
-        bool isFlag = name == "root" || name == "fps" || name == "help" || name == "h";
+        bool isFlag = name == "root" || name == "fps" || name == "help" || name == "h" || name == "version";
         if (!takesValue && !isFlag) {
             *error = std::string("unknown option ") + argv[i];
             return false;
@@ -148,6 +148,8 @@ bool ParseSaverOptions(int argc, const char* const* argv, const char* screensave
             root = true;
         } else if (name == "fps") {
             result.showRate = true;
+        } else if (name == "version") {
+            result.version = true;
         } else {
             result.help = true;
         }

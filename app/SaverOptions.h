@@ -33,6 +33,8 @@ struct SaverOptions {
     bool showRate = false;
     // Only print the usage.
     bool help = false;
+    // Only print the version.
+    bool version = false;
 };
 
 // One line naming every option.

@@ -111,6 +111,14 @@ dpkg-query -W -f='${Package} ${Version} ${Status}\n' zevrin libzevrin-dev
 echo "=== the installed program under Xvfb"
 bash tests/e2e/installed_zevrin.sh /usr/bin/Zevrin
 
+echo "=== the installed screensaver module"
+version=$(dpkg-deb --field "$program_deb" Version)
+saver=/usr/libexec/xscreensaver/zevrin
+said=$("$saver" --version)
+[ "$said" = "zevrin-saver ${version%~dirty}" ] || { echo "$saver --version says '$said', the package is $version" >&2; exit 1; }
+[ -f /usr/share/xscreensaver/config/zevrin.xml ] || { echo "no xscreensaver description" >&2; exit 1; }
+echo "$saver: $said"
+
 echo "=== examples/hello against the installed framework"
 hello=$contents/hello
 cmake -S examples/hello -B "$hello" -G Ninja >/dev/null

@@ -78,14 +78,37 @@ TEST(SaverOptions, ChoosesWindowAndReadsEveryOption)
         EXPECT_EQ(options.frameRate, test.frameRate);
         EXPECT_EQ(options.showRate, test.showRate);
         EXPECT_FALSE(options.help);
+        EXPECT_FALSE(options.version);
     }
 }
 
-TEST(SaverOptions, HelpIsAskedFor)
+TEST(SaverOptions, HelpAndVersionAreAskedFor)
 {
-    const char* argv[] = { "zevrin-saver", "--help" };
+    struct QuestionCase {
+        const char* argument;
+        bool help;
+        bool version;
+    };
+    // clang-format off
+    const QuestionCase cases[] = {
+        // argument     help   version
+        { "--help",     true,  false },
+        { "-h",         true,  false },
+        { "--version",  false, true  },
+        { "-version",   false, true  },
+    };
+    // clang-format on
+    for (const QuestionCase& test : cases) {
+        SCOPED_TRACE(test.argument);
+        const char* argv[] = { "zevrin-saver", test.argument };
+        SaverOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseSaverOptions(2, argv, nullptr, &options, &error)) << error;
+        EXPECT_EQ(options.help, test.help);
+        EXPECT_EQ(options.version, test.version);
+    }
+    const char* argv[] = { "zevrin-saver", "--version=1" };
     SaverOptions options;
     std::string error;
-    ASSERT_TRUE(ParseSaverOptions(2, argv, nullptr, &options, &error));
-    EXPECT_TRUE(options.help);
+    EXPECT_FALSE(ParseSaverOptions(2, argv, nullptr, &options, &error));
 }
