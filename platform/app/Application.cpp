@@ -119,13 +119,13 @@ std::atomic<int> SignalWatcher::sWriteEnd { -1 };
 }
 
 BApplication::BApplication(const char* signature)
-    : BLooper("application")
+    : BLooper("application", B_NORMAL_PRIORITY, false)
 {
     InitData(signature, nullptr);
 }
 
 BApplication::BApplication(const char* signature, status_t* error)
-    : BLooper("application")
+    : BLooper("application", B_NORMAL_PRIORITY, false)
 {
     InitData(signature, error);
 }
@@ -193,21 +193,21 @@ thread_id BApplication::Run()
 
 void BApplication::Quit()
 {
-    if (IsLooperThread()) {
-        EndLoop();
-        return;
-    }
-    // From another thread, or before Run: the loop's thread quits when it
-    // next looks at its queue.
-    AskLoopToQuit();
+    BLooper::Quit();
 }
 
 bool BApplication::QuitRequested()
 {
     for (BLooper* window : detail::WindowListSnapshot()) {
-        // A window deleted since the snapshot fails to lock and is skipped.
+        // A window deleted since the snapshot fails to lock and is skipped;
+        // one that is quitting on its own thread is not asked again (Run
+        // waits for it).
         if (!window->Lock())
             continue;
+        if (window->State() == looper_state::Quitting) {
+            window->Unlock();
+            continue;
+        }
         if (!window->QuitRequested()) {
             window->Unlock();
             return false;

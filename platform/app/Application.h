@@ -38,7 +38,9 @@ public:
     status_t InitCheck() const;
 
     // Runs the loop on the calling thread until Quit; returns that thread's
-    // id. B_NO_INIT when InitCheck is not B_OK.
+    // id once every window that was quitting has been torn down and deleted
+    // (so that nothing it ran, such as an animation thread, outlives Run).
+    // B_NO_INIT when InitCheck is not B_OK.
     thread_id Run() override;
     // Ends the loop: Run returns once the current message is done. Any
     // thread may call it. The object stays; its owner destroys it.
@@ -46,7 +48,8 @@ public:
 
     // Default: asks every window, locked, whether it may close
     // (QuitRequested); the first that refuses stops it and false is
-    // returned. The others are closed with Quit, each on its own thread.
+    // returned. The others are closed with Quit, each on its own thread;
+    // windows already quitting are left to finish.
     bool QuitRequested() override;
 
     // B_READY_TO_RUN, B_ABOUT_REQUESTED and B_QUIT_REQUESTED reach the hooks

@@ -51,10 +51,10 @@ public:
         return B_OK;
     }
 
-    // Waits until there is something to do and moves every queued entry into
-    // batch. Returns false, and forgets the request, when another thread
-    // asked for a quit instead.
-    bool Take(std::deque<Entry>& batch)
+    // Waits until there is something to do: moves every queued entry into
+    // batch, or returns with batch empty when another thread asked for a
+    // quit (which TakeQuitRequest then gives).
+    void Take(std::deque<Entry>& batch)
     {
         std::unique_lock lock(mMutex);
         while (mEntries.empty() && !mQuitAsked.load(std::memory_order_relaxed)) {
@@ -62,10 +62,8 @@ public:
             mChanged.wait(lock);
             mLoopWaiting = false;
         }
-        if (mQuitAsked.exchange(false))
-            return false;
-        batch.swap(mEntries);
-        return true;
+        if (!mQuitAsked.load(std::memory_order_relaxed))
+            batch.swap(mEntries);
     }
 
     // Another thread wants the loop to quit: the loop's thread calls Quit.
@@ -79,22 +77,18 @@ public:
     // Whether a quit was asked for since the last call; forgets it.
     bool TakeQuitRequest() { return mQuitAsked.load(std::memory_order_relaxed) && mQuitAsked.exchange(false); }
 
-    // Refuses further posts; the loop ends after the current message.
+    // Refuses further posts.
     void Close()
     {
         std::lock_guard lock(mMutex);
         mClosed = true;
-        mEnding.store(true);
     }
-
-    bool Ending() const { return mEnding.load(); }
 
     // For a loop that runs again (an application's Run after a Quit).
     void Reopen()
     {
         std::lock_guard lock(mMutex);
         mClosed = false;
-        mEnding.store(false);
     }
 
     int32 Count()
@@ -110,7 +104,6 @@ private:
     bool mLoopWaiting = false;
     bool mClosed = false;
     std::atomic<bool> mQuitAsked { false };
-    std::atomic<bool> mEnding { false };
 };
 
 namespace {
@@ -205,6 +198,40 @@ BLooper* LooperOfToken(int32 token)
     return found == registry.tokens.end() ? nullptr : found->second;
 }
 
+namespace {
+
+    // The loopers that are Quitting and will delete themselves: an
+    // application's Run waits until there are none.
+    struct QuittingLoopers {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int32 count = 0;
+    };
+
+    QuittingLoopers& Quitting()
+    {
+        static QuittingLoopers* sQuitting = new QuittingLoopers;
+        return *sQuitting;
+    }
+
+    void AddQuitting(int32 delta)
+    {
+        QuittingLoopers& quitting = Quitting();
+        std::lock_guard guard(quitting.mutex);
+        quitting.count += delta;
+        if (quitting.count == 0)
+            quitting.changed.notify_all();
+    }
+
+    void WaitUntilNoneQuitting()
+    {
+        QuittingLoopers& quitting = Quitting();
+        std::unique_lock lock(quitting.mutex);
+        quitting.changed.wait(lock, [&] { return quitting.count == 0; });
+    }
+
+}
+
 status_t PostToToken(int32 token, BHandler* target, const BMessage* message)
 {
     Registry& registry = Loopers();
@@ -220,10 +247,16 @@ status_t PostToToken(int32 token, BHandler* target, const BMessage* message)
 }
 
 BLooper::BLooper(const char* name, int32 priority)
+    : BLooper(name, priority, true)
+{
+}
+
+BLooper::BLooper(const char* name, int32 priority, bool deletesItself)
     : BHandler(name)
     , mLock(std::make_shared<detail::RecursiveLock>(name))
     , mQueue(std::make_unique<detail::LooperQueue>())
     , mPriority(priority)
+    , mDeletesItself(deletesItself)
 {
     mHandlers.push_back(this);
     mLooper.store(this);
@@ -244,6 +277,8 @@ BLooper::~BLooper()
 
 thread_id BLooper::Run()
 {
+    if (!mDeletesItself)
+        return B_NOT_ALLOWED;
     looper_state expected = looper_state::Created;
     if (!mState.compare_exchange_strong(expected, looper_state::Running))
         return B_NOT_ALLOWED;
@@ -259,57 +294,69 @@ thread_id BLooper::Run()
     return thread;
 }
 
-int32 BLooper::ThreadEntry(void* data)
+// The quit protocol (see looper_state). The state and the calling thread
+// alone decide the way.
+void BLooper::Quit()
 {
-    BLooper* looper = static_cast<BLooper*>(data);
-    looper->Loop();
-    // Nobody can reach the looper once it is unregistered and its lock
-    // retired; only then do the subclasses' destructors run.
-    detail::UnregisterLooper(looper);
-    looper->mLock->Retire();
-    delete looper;
-    return B_OK;
-}
-
-void BLooper::RunLoopOnCallingThread()
-{
-    thread_id self = find_thread(nullptr);
-    mQueue->Reopen();
-    mState.store(looper_state::Running);
-    mThread.store(self);
-    detail::SetLooperThread(this, self);
-    Loop();
-    detail::ClearLooperThread(self);
-    // The lock holds nothing for the loop any more.
-    mLock->UnlockAll();
-}
-
-bool BLooper::QuitOnRequest()
-{
-    // A quit asked for by another thread: Quit runs here, on the loop's own
-    // thread, with the looper locked. An override may refuse.
-    mLock->Lock();
-    Quit();
-    if (mQueue->Ending())
-        return true;
-    mLock->Unlock();
-    return false;
+    switch (mState.load()) {
+    case looper_state::Quitting:
+        return;
+    case looper_state::Created:
+        if (mDeletesItself) {
+            // Never ran: nothing else reaches the looper's thread, so it
+            // goes now, torn down like any other.
+            mLock->Lock();
+            TearDown();
+            Delete(this);
+            return;
+        }
+        // An application before its Run: the loop quits as soon as it runs.
+        mQueue->AskQuit();
+        return;
+    case looper_state::Running:
+        break;
+    }
+    if (IsLooperThread()) {
+        // The loop ends after the current dispatch; the end of the loop does
+        // the rest.
+        if (mDeletesItself)
+            detail::AddQuitting(1);
+        mState.store(looper_state::Quitting);
+        mQueue->Close();
+        return;
+    }
+    // Another thread: the loop's thread calls Quit itself. A looper that
+    // deletes itself is waited for: this thread lets go of the lock so that
+    // the loop can take it. The lock is held through a copy of its
+    // reference, as the looper may be gone as soon as it is released.
+    // Nothing of the looper is read once it has been asked: an application
+    // may be gone as soon as its Run returns.
+    thread_id thread = mThread.load();
+    bool waits = mDeletesItself;
+    std::shared_ptr<detail::RecursiveLock> lock = mLock;
+    mQueue->AskQuit();
+    if (!waits)
+        return;
+    lock->UnlockAll();
+    wait_for_thread(thread, nullptr);
 }
 
 void BLooper::Loop()
 {
+    // Each turn handles one thing: a quit asked for by another thread (which
+    // comes before the next message), the next message of the batch, or the
+    // wait for more. Quit runs with the looper locked, as dispatches do; the
+    // loop ends once Quit has made the looper Quitting, with the lock still
+    // held by this thread.
     std::deque<detail::LooperQueue::Entry> batch;
-    bool ending = false;
-    while (!ending) {
-        if (!mQueue->Take(batch)) {
-            ending = QuitOnRequest();
+    while (mState.load() != looper_state::Quitting) {
+        if (mQueue->TakeQuitRequest()) {
+            mLock->Lock();
+            Quit();
+        } else if (batch.empty()) {
+            mQueue->Take(batch);
             continue;
-        }
-        while (!batch.empty() && !ending) {
-            if (mQueue->TakeQuitRequest() && QuitOnRequest()) {
-                ending = true;
-                break;
-            }
+        } else {
             detail::LooperQueue::Entry entry = batch.front();
             batch.pop_front();
             mLock->Lock();
@@ -322,50 +369,53 @@ void BLooper::Loop()
                 mCurrentMessage = nullptr;
             }
             delete entry.message;
-            ending = mQueue->Ending();
-            if (!ending)
-                mLock->Unlock();
         }
+        if (mState.load() != looper_state::Quitting)
+            mLock->Unlock();
     }
-    // The loop ends with the lock held by this thread; queued messages are
-    // dropped unread.
+    // Queued messages are dropped unread.
     for (const auto& entry : batch)
         delete entry.message;
 }
 
-void BLooper::Quit()
+int32 BLooper::ThreadEntry(void* data)
 {
-    thread_id thread = mThread.load();
-    if (mState.load() == looper_state::Created) {
-        // Never run: nothing else reaches the looper's thread, so it goes now.
-        detail::UnregisterLooper(this);
-        mLock->Retire();
-        delete this;
-        return;
-    }
-    if (thread == find_thread(nullptr)) {
-        EndLoop();
-        return;
-    }
-    // Another thread: the loop's thread calls Quit itself and, being a
-    // looper that deletes itself, ends; this thread lets go of the lock so
-    // that the loop can take it, and waits. The lock is held through a copy
-    // of its reference: the looper may be gone as soon as it is released.
-    std::shared_ptr<detail::RecursiveLock> lock = mLock;
-    mQueue->AskQuit();
-    lock->UnlockAll();
-    wait_for_thread(thread, nullptr);
+    BLooper* looper = static_cast<BLooper*>(data);
+    looper->Loop();
+    looper->TearDown();
+    Delete(looper);
+    return B_OK;
 }
 
-void BLooper::EndLoop()
+void BLooper::Delete(BLooper* looper)
 {
-    mState.store(looper_state::Quitting);
-    mQueue->Close();
+    // Nobody can reach the looper once it is unregistered and its lock
+    // retired; only then do the subclasses' destructors run.
+    bool counted = looper->mState.load() == looper_state::Quitting;
+    detail::UnregisterLooper(looper);
+    looper->mLock->Retire();
+    delete looper;
+    if (counted)
+        detail::AddQuitting(-1);
 }
 
-void BLooper::AskLoopToQuit()
+void BLooper::RunLoopOnCallingThread()
 {
-    mQueue->AskQuit();
+    thread_id self = find_thread(nullptr);
+    mQueue->Reopen();
+    mState.store(looper_state::Running);
+    mThread.store(self);
+    detail::SetLooperThread(this, self);
+    Loop();
+    detail::ClearLooperThread(self);
+    // The lock holds nothing for the loop any more; quitting loopers may
+    // need it while they tear down.
+    mLock->UnlockAll();
+    detail::WaitUntilNoneQuitting();
+}
+
+void BLooper::TearDown()
+{
 }
 
 bool BLooper::QuitRequested()

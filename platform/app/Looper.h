@@ -6,11 +6,10 @@
 //
 // Subclassing (windows do this): override DispatchMessage for messages the
 // subclass handles itself and call BLooper::DispatchMessage for the others;
-// override QuitRequested to refuse closing; override Quit to tear down on
-// the looper's own thread and then call BLooper::Quit. A Quit called from
-// another thread asks the looper's thread to call Quit itself, so an
-// override can test IsLooperThread() and, when false, call BLooper::Quit
-// straight away.
+// override QuitRequested to refuse closing; override TearDown for what has
+// to go on the looper's own thread before it is deleted. An override of
+// Quit does its own work and calls the base Quit; it may run on any thread
+// (a Quit from another thread runs again on the looper's thread).
 //
 // Lifetime: a running looper deletes itself (see looper_state); never
 // delete one with delete.
@@ -25,20 +24,31 @@
 
 class BMessage;
 
-// The life of a looper.
+// The life of a looper: the quit protocol. Every way of quitting (Quit on
+// the looper's thread or on another, a quit asked for by another thread and
+// answered by the loop, an application's Quit) goes through BLooper::Quit
+// and the end of the loop, in Looper.cpp; the state is the only thing that
+// decides what happens.
 enum class looper_state : int32 {
     // Constructed: no thread yet; messages posted now are queued. Run leaves
-    // it for Running; Quit deletes the looper at once.
+    // it for Running. Quit now: a looper that deletes itself runs TearDown
+    // and is deleted on the calling thread at once; an application keeps the
+    // request, and its loop ends as soon as it runs.
     Created,
-    // Run started the thread, which dispatches the queue. Quit leaves it:
-    // called on that thread (from a dispatched message), or from another
-    // thread with the looper locked, which makes the looper's thread call
-    // Quit itself.
+    // The loop's thread dispatches the queue. Quit on that thread (from a
+    // dispatched message) leaves it for Quitting. Quit on another thread
+    // asks the loop's thread to call Quit itself (before its next message;
+    // an override may refuse there), lets go of the caller's holds on the
+    // lock and waits until the looper's thread has ended; an application's
+    // Quit only asks and returns.
     Running,
     // Quit ran on the looper's thread: the loop ends after the message being
-    // dispatched, queued messages are dropped unread and posting fails. Then
-    // the thread deletes the looper (an application's Run returns instead):
-    // messengers to it report errors and Lock on its address fails.
+    // dispatched, queued messages are dropped unread and posting fails. The
+    // loop's thread, still holding the lock, then runs TearDown and deletes
+    // the looper; messengers to it report errors and Lock on its address
+    // fails. An application instead waits, with its lock released, until no
+    // looper is left in this state, and its Run returns (a later Run makes
+    // it Running again). Quit does nothing more in this state.
     Quitting,
 };
 
@@ -57,12 +67,12 @@ public:
     // already runs or is quitting. The thread is named after the looper.
     virtual thread_id Run();
 
-    // Ends the loop and deletes the looper (see the lifecycle above). Called
-    // on the looper's thread it returns, and the looper is deleted as soon as
-    // the current dispatch returns: touch nothing of it afterwards. Called
-    // from another thread, which should hold the lock, it releases that
-    // thread's hold, waits until the looper's thread has called Quit and
-    // deleted the looper, and returns.
+    // Ends the loop and deletes the looper (see looper_state). Called on the
+    // looper's thread it returns, and the looper is torn down and deleted as
+    // soon as the current dispatch returns: touch nothing of it afterwards.
+    // Called from another thread, which should hold the lock, it releases
+    // that thread's holds, waits until the looper's thread has called Quit
+    // and deleted the looper, and returns.
     virtual void Quit();
 
     // Default: true.
@@ -121,16 +131,17 @@ public:
 protected:
     // For BApplication, whose loop runs on the thread that calls its Run:
     // makes the calling thread the loop's thread and runs the loop until
-    // Quit; returns without deleting the looper.
+    // Quit, then waits until every looper that is quitting has been torn
+    // down and deleted; returns without deleting the looper.
     void RunLoopOnCallingThread();
     // Puts a message in front of the queue.
     status_t PostUrgent(BMessage* message);
-    // On the loop's thread: makes the loop end after the current message,
-    // without deleting the looper.
-    void EndLoop();
-    // From any thread: the loop's thread calls Quit when it next looks at
-    // its queue.
-    void AskLoopToQuit();
+    // For BApplication: a looper that its loop never deletes.
+    BLooper(const char* name, int32 priority, bool deletesItself);
+    // Runs once, on the thread that ends the looper, with the looper locked,
+    // after the last message and before the looper is deleted. Hooks that
+    // give the lock up meanwhile find the looper Quitting. Default: nothing.
+    virtual void TearDown();
 
 private:
     friend class BHandler;
@@ -138,7 +149,9 @@ private:
 
     static int32 ThreadEntry(void* looper);
     void Loop();
-    bool QuitOnRequest();
+    // Deletes a looper that is no longer reachable (unregistered, its lock
+    // retired) and, when it was quitting, tells the applications waiting.
+    static void Delete(BLooper* looper);
     // Queues a copy of message for target (null: the looper itself).
     status_t Enqueue(const BMessage* message, BHandler* target, bool urgent);
     bool OwnsHandler(const BHandler* handler) const;
@@ -151,4 +164,5 @@ private:
     std::atomic<looper_state> mState { looper_state::Created };
     int32 mPriority;
     int32 mToken;
+    bool mDeletesItself = true;
 };

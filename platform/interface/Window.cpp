@@ -276,12 +276,16 @@ BWindow::~BWindow()
     delete mPrivate;
 }
 
+void BWindow::TearDown()
+{
+    TearDownForQuit();
+}
+
 void BWindow::TearDownForQuit()
 {
     Private& state = *mPrivate;
     if (state.tornDown)
         return;
-    detail::RemoveWindow(this);
     zevrin::MenuSession::EndWindowSession(this);
     if (state.displayId != 0 && Display::IsRunning())
         Display::Get().HideWindow(state.displayId);
@@ -308,6 +312,9 @@ void BWindow::TearDownForQuit()
     for (auto& entry : state.shortcuts)
         delete entry.second.message;
     state.shortcuts.clear();
+    // Last: until the window is whole no more, the application still finds
+    // it (and, seeing it quitting, waits for it).
+    detail::RemoveWindow(this);
 }
 
 // Showing and quitting.
@@ -375,15 +382,7 @@ bool BWindow::IsActive() const
 
 void BWindow::Quit()
 {
-    // From another thread the window's own thread does the work: it calls
-    // this again there.
-    if (Thread() >= 0 && !IsLooperThread()) {
-        BLooper::Quit();
-        return;
-    }
-    if (!IsLocked())
-        Lock();
-    TearDownForQuit();
+    // The quit protocol is the looper's; the window's own part is TearDown.
     BLooper::Quit();
 }
 

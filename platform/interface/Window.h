@@ -4,12 +4,13 @@
 //
 // Lifecycle: a window is made hidden, with no thread. The first Show
 // starts its thread; from then on its messages (input, updates, quit
-// requests) are handled there. Quit, called with the window locked, hides
-// it, detaches its views (their DetachedFromWindow and AllDetached hooks
-// run with the window still whole), deletes them, ends the thread and
-// deletes the window; called from another thread it makes the window quit
-// on its own thread. A window that was never shown is deleted by Quit at
-// once. Never delete a window with delete.
+// requests) are handled there. Quit, called with the window locked, ends
+// the thread after the current message; the thread then tears the window
+// down (TearDown) and deletes it. Called from another thread it makes the
+// window quit on its own thread and returns once the window is gone. A
+// window that was never shown is torn down and deleted by Quit at once.
+// The quit protocol is the looper's (looper_state). Never delete a window
+// with delete.
 //
 // Threads: every call but Feel, SetFeel, Frame, Bounds, Title, Look, Flags,
 // IsHidden and IsActive needs the window locked; the calls that change the
@@ -126,6 +127,12 @@ public:
     struct Internal;
 
     struct Private;
+
+protected:
+    // Hides the window, detaches and deletes its views (their hooks run with
+    // the window still whole), destroys it on the screen and takes it out of
+    // the application's list, in that order.
+    void TearDown() override;
 
 private:
     friend struct Internal;

@@ -260,6 +260,83 @@ TEST(BLooper, ALooperThatNeverRanIsDeletedByQuit)
     EXPECT_TRUE(journal.destroyed);
 }
 
+// Records where TearDown ran and what the looper looked like there.
+class TearingLooper : public RecordingLooper {
+public:
+    using RecordingLooper::RecordingLooper;
+
+    void TearDown() override
+    {
+        tearDowns++;
+        tearDownThread = find_thread(nullptr);
+        lockedInTearDown = IsLocked();
+        stateInTearDown = State();
+        postInTearDown = PostMessage(1);
+    }
+
+    // Read by the test after the looper is gone: static, one looper at a time.
+    static inline std::atomic<int32> tearDowns { 0 };
+    static inline std::atomic<thread_id> tearDownThread { -1 };
+    static inline std::atomic<bool> lockedInTearDown { false };
+    static inline std::atomic<looper_state> stateInTearDown { looper_state::Created };
+    static inline std::atomic<status_t> postInTearDown { B_OK };
+};
+
+// Every way of quitting ends in one TearDown, on the looper's own thread
+// (the calling one for a looper that never ran), locked, with posting
+// refused, before the looper is deleted.
+TEST(BLooper, EveryWayOfQuittingTearsDownOnceOnTheLoopersThread)
+{
+    enum class Way { MessageOnItsThread,
+        QuitRequested,
+        QuitFromAnotherThread,
+        NeverRan };
+    struct Case {
+        const char* name;
+        Way way;
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "Quit from a dispatched message", Way::MessageOnItsThread },
+        { "B_QUIT_REQUESTED agreed to", Way::QuitRequested },
+        { "Quit from another thread, locked", Way::QuitFromAnotherThread },
+        { "Quit before Run", Way::NeverRan },
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearingLooper::tearDowns = 0;
+        TearingLooper::tearDownThread = -1;
+        Journal journal;
+        auto* looper = new TearingLooper(&journal);
+        thread_id thread = c.way == Way::NeverRan ? find_thread(nullptr) : looper->Run();
+        switch (c.way) {
+        case Way::MessageOnItsThread:
+            looper->PostMessage(four_char_code("quit"));
+            break;
+        case Way::QuitRequested:
+            looper->PostMessage(B_QUIT_REQUESTED);
+            break;
+        case Way::QuitFromAnotherThread:
+        case Way::NeverRan:
+            ASSERT_TRUE(looper->Lock());
+            looper->Quit();
+            EXPECT_TRUE(journal.destroyed);
+            break;
+        }
+        ASSERT_TRUE(journal.WaitFor([&] { return journal.destroyed; }));
+        if (c.way != Way::NeverRan)
+            wait_for_thread(thread, nullptr);
+        EXPECT_EQ(TearingLooper::tearDowns.load(), 1);
+        EXPECT_EQ(TearingLooper::tearDownThread.load(), thread);
+        EXPECT_TRUE(TearingLooper::lockedInTearDown.load());
+        if (c.way != Way::NeverRan) {
+            EXPECT_EQ(TearingLooper::stateInTearDown.load(), looper_state::Quitting);
+            EXPECT_EQ(TearingLooper::postInTearDown.load(), B_NOT_ALLOWED);
+        }
+    }
+}
+
 class NamedHandler : public BHandler {
 public:
     NamedHandler(Journal* journal, const char* name)

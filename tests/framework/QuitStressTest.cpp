@@ -1,0 +1,159 @@
+// Stress tests of quitting: many rounds of windows that end while another
+// thread draws into them, sets their settings or reads them. The faults
+// they guard against are races, so each round is short and the sanitizer
+// builds run the same rounds.
+
+#include "framework/TAnimatedView.h"
+#include "platform/app/AppDefs.h"
+#include "platform/app/Application.h"
+#include "platform/app/Message.h"
+#include "platform/display/DisplayTesting.h"
+#include "platform/interface/Screen.h"
+#include "platform/interface/Window.h"
+#include "platform/kernel/OS.h"
+#include "tests/platform/interface/ControlTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+using zevrin::display::InputEvent;
+
+namespace {
+
+constexpr const char* kSignature = "application/x-vnd.zevrin-quit-stress";
+
+// What the rounds watch: which objects are still alive and how many frames
+// were drawn.
+struct Witness {
+    std::atomic<int32> frames { 0 };
+    std::atomic<bool> viewAlive { false };
+    std::atomic<bool> windowAlive { false };
+};
+
+// Paints its whole bounds every frame, as the program's flight view does,
+// locking the window with a time-out.
+class PaintingView : public TAnimatedView {
+public:
+    PaintingView(BRect frame, Witness& witness)
+        : TAnimatedView(frame, "painting", B_FOLLOW_ALL_SIDES)
+        , mWitness(witness)
+    {
+        frameRate = 200;
+        mWitness.viewAlive = true;
+    }
+
+    ~PaintingView() override
+    {
+        StopAnimation();
+        mWitness.viewAlive = false;
+    }
+
+    void DrawMe(int32 frame, float, float) override
+    {
+        if (LockLooperWithTimeout(100000) != B_OK)
+            return;
+        SetHighColor(rgb_color { uint8(frame * 7), uint8(frame * 13), 90, 255 });
+        FillRect(Bounds());
+        UnlockLooper();
+        mWitness.frames++;
+    }
+
+private:
+    Witness& mWitness;
+};
+
+// Like the program's window: closing it asks the application to quit first.
+class ClosingWindow : public BWindow {
+public:
+    ClosingWindow(BRect frame, Witness& witness)
+        : BWindow(frame, "closing", B_NO_BORDER_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, B_NOT_MOVABLE | B_AVOID_FOCUS)
+        , mWitness(witness)
+    {
+        mWitness.windowAlive = true;
+    }
+
+    ~ClosingWindow() override { mWitness.windowAlive = false; }
+
+    void Quit() override
+    {
+        if (be_app != nullptr)
+            be_app->PostMessage(B_QUIT_REQUESTED);
+        BWindow::Quit();
+    }
+
+private:
+    Witness& mWitness;
+};
+
+// Runs the rounds on a large screen: the larger the surface, the longer a
+// frame, the wider the window in which an ending window is still drawing.
+// The sanitizer builds, many times slower per pixel, use a smaller one.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr const char* kScreenSize = "800x600";
+const BRect kScreen(0, 0, 799, 599);
+#else
+constexpr const char* kScreenSize = "2000x1500";
+const BRect kScreen(0, 0, 1999, 1499);
+#endif
+
+class QuitStress : public testing::Test {
+protected:
+    void SetUp() override { setenv("ZEVRIN_SCREEN_SIZE", kScreenSize, 1); }
+};
+
+} // namespace
+
+// However the window ends (closed by the window manager while it draws, or
+// closed by the application's quit), Run returns only once the window and
+// its view are gone: nothing is left drawing into a surface that the end of
+// the program frees.
+TEST_F(QuitStress, RunReturnsOnlyAfterTheQuittingWindowIsGone)
+{
+    BRect screen = BScreen(B_MAIN_SCREEN_ID).Frame();
+    ASSERT_EQ(screen, kScreen);
+    enum class End { WindowClosed,
+        ApplicationQuit };
+    constexpr int32 kRounds = 200;
+    for (int32 round = 0; round < kRounds; round++) {
+        SCOPED_TRACE(round);
+        End end = round % 4 == 3 ? End::ApplicationQuit : End::WindowClosed;
+        BApplication app(kSignature);
+        ASSERT_EQ(app.InitCheck(), B_OK);
+        Witness witness;
+        auto* window = new ClosingWindow(screen, witness);
+        auto* view = new PaintingView(window->Bounds(), witness);
+        window->AddChild(view);
+        view->Run(B_NORMAL_PRIORITY);
+        window->Show();
+        std::atomic<bool> ended { false };
+        std::thread driver([&] {
+            // Ends the window while a frame is being drawn, mostly.
+            if (!zevrin::test::WaitFor([&] { return witness.frames.load() > 0 || ended.load(); }))
+                ADD_FAILURE() << "no frame drawn";
+            if (end == End::WindowClosed) {
+                InputEvent close;
+                close.kind = InputEvent::Kind::CloseRequested;
+                zevrin::display::InjectInput(window, close);
+            } else {
+                be_app->PostMessage(B_QUIT_REQUESTED);
+            }
+            if (!zevrin::test::WaitFor([&] { return ended.load(); })) {
+                ADD_FAILURE() << "still running";
+                be_app->PostMessage(B_QUIT_REQUESTED);
+            }
+        });
+        app.Run();
+        bool viewAlive = witness.viewAlive.load();
+        bool windowAlive = witness.windowAlive.load();
+        ended = true;
+        driver.join();
+        // After a failure the round still ends cleanly before the next one.
+        zevrin::test::WaitFor([&] { return !witness.viewAlive.load() && !witness.windowAlive.load(); });
+        ASSERT_FALSE(viewAlive);
+        ASSERT_FALSE(windowAlive);
+        EXPECT_EQ(app.CountWindows(), 0);
+    }
+}
