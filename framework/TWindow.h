@@ -17,6 +17,7 @@
 
 class BMenu;
 class BMenuBar;
+class BTextControl;
 class TStatusBar;
 
 class TWindow : public BWindow {
@@ -68,6 +69,24 @@ public:
     // bar; nothing when no item has it or there is no key bar.
     void EnableMenu(uint32 command, bool enabled);
     void CheckMenu(uint32 command, bool marked);
+
+    // Numeric fields: a text control limited to typing digits (and '-'
+    // when allowMinus, and '.' for decimals), read and written as one
+    // number. Get gives B_BAD_VALUE, leaving the value alone, for text that
+    // is not exactly one number with optional white space around it;
+    // integers beyond 32 bits read as the nearer bound. Set writes "%d" or
+    // "%0.3f". Validate leaves an acceptable entry as typed and returns
+    // true; otherwise it writes the nearer bound (the minimum for
+    // unreadable text), focuses the field with its text selected and
+    // returns false. A null control does nothing (B_BAD_VALUE, false).
+    void MakeIntCtrl(BTextControl* control, bool allowMinus);
+    void MakeFloatCtrl(BTextControl* control, bool allowMinus);
+    status_t GetInt(BTextControl* control, int32* value);
+    status_t SetInt(BTextControl* control, int32 value);
+    bool ValidateInt(BTextControl* control, int32 minimum, int32 maximum);
+    status_t GetFloat(BTextControl* control, float* value);
+    status_t SetFloat(BTextControl* control, float value);
+    bool ValidateFloat(BTextControl* control, float minimum, float maximum);
 
 protected:
     // The common tail of both constructors.

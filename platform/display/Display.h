@@ -64,6 +64,15 @@ struct ScreenInfo {
     color_space space = B_NO_COLOR_SPACE;
 };
 
+// The two places where programs exchange text: the clipboard (copy and
+// paste) and, on X11, the primary selection (the last text selected,
+// pasted with the middle button). Elsewhere the primary selection is kept
+// within the program.
+enum class Selection {
+    Clipboard,
+    Primary,
+};
+
 // Window ids are positive; 0 is no window.
 typedef int32 window_id;
 
@@ -91,6 +100,7 @@ struct InputEvent {
         Tab,
         Backspace,
         Delete,
+        Insert,
         Left,
         Right,
         Up,
@@ -165,6 +175,13 @@ public:
     // The pointer in screen coordinates and the buttons held, as last seen.
     virtual void GetMouse(BPoint* where, uint32* buttons) = 0;
     virtual uint32 Modifiers() = 0;
+
+    // Text for other programs to paste (UTF-8); returns at once.
+    virtual void SetSelectionText(Selection which, const std::string& text) = 0;
+    // The text another program (or this one) offers, empty when there is
+    // none. Waits for the display thread, which may wait up to a second
+    // for the program that owns the text.
+    virtual std::string GetSelectionText(Selection which) = 0;
 
     // The name of the video driver in use ("x11", "wayland", "dummy"...).
     virtual std::string DriverName() = 0;

@@ -69,6 +69,12 @@ namespace {
             || feel == B_FLOATING_ALL_WINDOW_FEEL;
     }
 
+    bool IsTooltip(const WindowSettings& settings)
+    {
+        return settings.look == B_NO_BORDER_WINDOW_LOOK && settings.feel == B_FLOATING_ALL_WINDOW_FEEL
+            && (settings.flags & B_AVOID_FOCUS) != 0;
+    }
+
     bool IsResizable(uint32 flags)
     {
         return (flags & B_NOT_RESIZABLE) == 0 && (flags & (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE)) != (B_NOT_H_RESIZABLE | B_NOT_V_RESIZABLE);
@@ -214,6 +220,8 @@ namespace {
             return SDLK_BACKSPACE;
         case InputEvent::Key::Delete:
             return SDLK_DELETE;
+        case InputEvent::Key::Insert:
+            return SDLK_INSERT;
         case InputEvent::Key::Left:
             return SDLK_LEFT;
         case InputEvent::Key::Right:
@@ -310,6 +318,8 @@ namespace {
         void GetMouse(BPoint* where, uint32* buttons) override;
         uint32 Modifiers() override;
         std::string DriverName() override;
+        void SetSelectionText(Selection which, const std::string& text) override;
+        std::string GetSelectionText(Selection which) override;
         bool CopyContents(window_id window, std::vector<uint32>* pixels, int32* width, int32* height) override;
         void Inject(window_id window, const InputEvent& event) override;
         void Synchronize() override;
@@ -369,6 +379,11 @@ namespace {
         std::map<uint32, std::shared_ptr<SdlWindow>> mBySdlId;
         uint64 mShowCounter = 0;
         std::optional<PendingKey> mPendingKey;
+        // The primary selection where the desktop has none (SDL would keep
+        // it for such drivers, and never free it).
+        std::string mPrimary;
+
+        bool HasSystemPrimary() const { return mDriver == "x11" || mDriver == "wayland"; }
 
         std::atomic<int32> mMouseX { 0 };
         std::atomic<int32> mMouseY { 0 };
@@ -615,6 +630,11 @@ namespace {
                 flags |= SDL_WINDOW_ALWAYS_ON_TOP;
             if (settings.look == B_FLOATING_WINDOW_LOOK)
                 flags |= SDL_WINDOW_UTILITY;
+            // A borderless window above every other that never takes the
+            // focus is a tooltip: override-redirect on X11, never managed,
+            // decorated or focused, and in no task list.
+            if (IsTooltip(settings))
+                flags |= SDL_WINDOW_TOOLTIP | SDL_WINDOW_SKIP_TASKBAR;
             // A background application keeps its windows out of the
             // desktop's task lists (the skip-taskbar hint on X11).
             if (zevrin::launch::IsBackgroundApp())
@@ -1048,6 +1068,35 @@ namespace {
     std::string SdlDisplay::DriverName()
     {
         return mDriver;
+    }
+
+    void SdlDisplay::SetSelectionText(Selection which, const std::string& text)
+    {
+        Queue([this, which, text] {
+            if (which == Selection::Clipboard)
+                SDL_SetClipboardText(text.c_str());
+            else if (HasSystemPrimary())
+                SDL_SetPrimarySelectionText(text.c_str());
+            else
+                mPrimary = text;
+        });
+    }
+
+    std::string SdlDisplay::GetSelectionText(Selection which)
+    {
+        std::string text;
+        RunAndWait([&] {
+            if (which == Selection::Primary && !HasSystemPrimary()) {
+                text = mPrimary;
+                return;
+            }
+            char* got = which == Selection::Clipboard ? SDL_GetClipboardText() : SDL_GetPrimarySelectionText();
+            if (got != nullptr) {
+                text = got;
+                SDL_free(got);
+            }
+        });
+        return text;
     }
 
     bool SdlDisplay::CopyContents(window_id id, std::vector<uint32>* pixels, int32* width, int32* height)

@@ -236,3 +236,10 @@ rgb_color tint_color(rgb_color color, float tint);
 
 // The modifier keys held now.
 uint32 modifiers();
+
+// Where a line of text sits across the view that shows it.
+enum alignment : uint32 {
+    B_ALIGN_LEFT = 0,
+    B_ALIGN_RIGHT = 1,
+    B_ALIGN_CENTER = 2,
+};
