@@ -71,8 +71,8 @@ namespace {
 
     bool IsTooltip(const WindowSettings& settings)
     {
-        return settings.look == B_NO_BORDER_WINDOW_LOOK && settings.feel == B_FLOATING_ALL_WINDOW_FEEL
-            && (settings.flags & B_AVOID_FOCUS) != 0;
+        return settings.kind == WindowKind::Normal && settings.look == B_NO_BORDER_WINDOW_LOOK
+            && settings.feel == B_FLOATING_ALL_WINDOW_FEEL && (settings.flags & B_AVOID_FOCUS) != 0;
     }
 
     bool IsResizable(uint32 flags)
