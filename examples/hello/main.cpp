@@ -2,6 +2,8 @@
 // the imaging library. Closing the window, SIGINT or SIGTERM ends it. It
 // prints one line once its view is drawn, so a script can tell it runs.
 
+// The four layers' umbrella headers: every public header of the framework.
+#include "foundation/Foundation.h"
 #include "framework/Framework.h"
 #include "imaging/Imaging.h"
 #include "platform/Platform.h"
