@@ -8,4 +8,5 @@
 #include "framework/TPreferences.h"
 #include "framework/TSimpleDialog.h"
 #include "framework/TStatusBar.h"
+#include "framework/TTooltip.h"
 #include "framework/TWindow.h"

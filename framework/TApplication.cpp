@@ -3,6 +3,7 @@
 #include "foundation/MFile.h"
 #include "framework/TLangDlg.h"
 #include "framework/TPreferences.h"
+#include "framework/TTooltip.h"
 #include "imaging/MPalette.h"
 #include "imaging/Noise.h"
 #include "platform/app/AppDefs.h"
@@ -37,6 +38,7 @@ TApplication::TApplication(const char* signature, const char* prefsFile)
     , mStringCapacity(kInitialStringCapacity)
     , mStringIds(new int32[kInitialStringCapacity])
     , mStringTexts(new MString[kInitialStringCapacity])
+    , mTooltip(nullptr)
 {
     gApp = this;
     gPrefs = new TPreferences(prefsFile);
@@ -48,6 +50,11 @@ TApplication::TApplication(const char* signature, const char* prefsFile)
 
 TApplication::~TApplication()
 {
+    // The tooltip window may be gone already (closed with the others when
+    // the application quit): then the lock fails and nothing is left to do.
+    if (mTooltip != nullptr && mTooltip->Lock())
+        mTooltip->Quit();
+    mTooltip = nullptr;
     delete[] mStringIds;
     delete[] mStringTexts;
     mStringIds = nullptr;
@@ -106,6 +113,24 @@ thread_id TApplication::Run()
 void TApplication::MessageReceived(BMessage* message)
 {
     BApplication::MessageReceived(message);
+}
+
+void TApplication::ShowTooltip(const char* text)
+{
+    if (mTooltip == nullptr)
+        mTooltip = new TTooltip;
+    if (mTooltip == nullptr)
+        return;
+    // Without a text the request carries none, and the tooltip ignores it.
+    BMessage request(four_char_code("-001"));
+    if (text != nullptr)
+        request.AddString("text", text);
+    mTooltip->PostMessage(&request);
+}
+
+TTooltip* TApplication::GetTooltip()
+{
+    return mTooltip;
 }
 
 void TApplication::LoadAppStrings(const char* language)

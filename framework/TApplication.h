@@ -16,6 +16,7 @@
 #include "platform/app/Application.h"
 
 class BPath;
+class TTooltip;
 
 class TApplication : public BApplication {
 public:
@@ -31,6 +32,12 @@ public:
     // The text stored under id, or an empty string.
     MString GetString(int32 id);
 
+    // Asks the tooltip window (made on the first call) to show text next
+    // to the pointer once it rests; returns at once. Any thread.
+    void ShowTooltip(const char* text);
+    // The tooltip window, or null before the first request.
+    TTooltip* GetTooltip();
+
     // The directory that holds the running program's executable, without
     // a trailing "/".
     static void GetAppDir(BPath& dir);
@@ -43,6 +50,7 @@ private:
     int32 mStringCapacity;
     int32* mStringIds;
     MString* mStringTexts;
+    TTooltip* mTooltip;
 };
 
 extern TApplication* gApp;
