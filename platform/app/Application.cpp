@@ -23,10 +23,6 @@ BApplication* be_app = nullptr;
 
 namespace detail {
 
-// Turns SIGINT and SIGTERM into B_QUIT_REQUESTED. The handler only writes
-// the signal's number to a pipe, which is all a signal handler may safely
-// do; a thread of its own reads the pipe and posts the request. A zero byte
-// tells that thread to stop.
 // Whether the application's loop is running, so that a quit request
 // reaches someone who will act on it.
 static std::atomic<bool> sLoopRunning { false };
@@ -40,10 +36,56 @@ static void PostQuitToWindows()
     }
 }
 
-struct SignalWatcher {
-    static std::atomic<int> sWriteEnd;
+// Turns SIGINT and SIGTERM into B_QUIT_REQUESTED. The handler only writes
+// the signal's number to a pipe, which is all a signal handler may safely
+// do; a thread of its own reads the pipe and posts the request. A zero byte
+// tells that thread to stop.
+//
+// The pipe is made once and never closed. A handler loads the write end and
+// then writes; were the descriptor closed in between (when an application
+// is destroyed), its number could already belong to a file opened since,
+// which the late byte would then damage. A descriptor that stays open for
+// the life of the process can never be reused, so a handler needs nothing
+// from the application's end. The write end does not block: a handler never
+// waits, and a byte lost to a full pipe only repeats a request already
+// waiting there. signalfd was rejected: it needs both signals blocked in
+// every thread of the process, and threads that the program or a library
+// started before the application object would still take them.
+//
+// Each application's reader thread reads the pipe until its zero byte. A
+// signal byte that lands after it (from a handler already running when the
+// old handlers came back) waits in the pipe for the next application of the
+// process, which then quits: the process was asked to end.
+struct SignalPipe {
+    int readEnd = -1;
+    int writeEnd = -1;
+    status_t status = B_NO_INIT;
+};
 
-    int pipe[2] = { -1, -1 };
+static std::atomic<int> sSignalWriteEnd { -1 };
+
+static const SignalPipe& ProcessSignalPipe()
+{
+    static const SignalPipe sPipe = [] {
+        SignalPipe made;
+        int ends[2] = { -1, -1 };
+        made.status = OpenPipe(ends);
+        if (made.status == B_OK)
+            made.status = SetNonBlocking(ends[1]);
+        if (made.status != B_OK) {
+            CloseDescriptor(ends[0]);
+            CloseDescriptor(ends[1]);
+            return made;
+        }
+        made.readEnd = ends[0];
+        made.writeEnd = ends[1];
+        sSignalWriteEnd.store(made.writeEnd);
+        return made;
+    }();
+    return sPipe;
+}
+
+struct SignalWatcher {
     struct sigaction previousInterrupt = {};
     struct sigaction previousTerminate = {};
     bool installed = false;
@@ -51,7 +93,7 @@ struct SignalWatcher {
 
     static void Handle(int signal)
     {
-        int fd = sWriteEnd.load(std::memory_order_relaxed);
+        int fd = sSignalWriteEnd.load(std::memory_order_relaxed);
         if (fd < 0)
             return;
         unsigned char number = static_cast<unsigned char>(signal);
@@ -60,9 +102,10 @@ struct SignalWatcher {
 
     status_t Start(BApplication* application)
     {
-        if (status_t status = OpenPipe(pipe); status != B_OK)
-            return status;
-        int readEnd = pipe[0];
+        const SignalPipe& pipe = ProcessSignalPipe();
+        if (pipe.status != B_OK)
+            return pipe.status;
+        int readEnd = pipe.readEnd;
         try {
             reader = std::thread([application, readEnd] {
                 unsigned char number;
@@ -76,10 +119,8 @@ struct SignalWatcher {
                 }
             });
         } catch (const std::system_error&) {
-            Stop();
             return B_NO_MORE_THREADS;
         }
-        sWriteEnd.store(pipe[1]);
         struct sigaction action = {};
         action.sa_handler = Handle;
         sigemptyset(&action.sa_mask);
@@ -97,24 +138,18 @@ struct SignalWatcher {
             sigaction(SIGTERM, &previousTerminate, nullptr);
             installed = false;
         }
-        // A handler already running on another thread may still hold the
-        // descriptor; it writes one byte into a pipe that is about to close,
-        // which does no harm while the pipe exists.
-        sWriteEnd.store(-1);
+        // The zero byte cannot be lost to a full pipe: the write end does
+        // not block, so it is retried until the reader has made room.
         if (reader.joinable()) {
             unsigned char stop = 0;
-            WriteDescriptor(pipe[1], &stop, 1);
+            while (WriteDescriptor(ProcessSignalPipe().writeEnd, &stop, 1) == B_WOULD_BLOCK)
+                std::this_thread::yield();
             reader.join();
         }
-        CloseDescriptor(pipe[0]);
-        CloseDescriptor(pipe[1]);
-        pipe[0] = pipe[1] = -1;
     }
 
     ~SignalWatcher() { Stop(); }
 };
-
-std::atomic<int> SignalWatcher::sWriteEnd { -1 };
 
 }
 

@@ -49,6 +49,14 @@ status_t OpenPipe(int fds[2])
     return B_OK;
 }
 
+status_t SetNonBlocking(int fd)
+{
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0)
+        return StatusForErrno(errno);
+    return B_OK;
+}
+
 void CloseDescriptor(int fd)
 {
     if (fd >= 0)

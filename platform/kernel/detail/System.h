@@ -14,6 +14,9 @@ namespace detail {
 
 // A pipe whose ends are closed on exec. B_OK or an error status.
 status_t OpenPipe(int fds[2]);
+// Sets O_NONBLOCK on a descriptor: a write that would wait fails with
+// B_WOULD_BLOCK instead.
+status_t SetNonBlocking(int fd);
 // Closes a descriptor (never retried: Linux frees it even when interrupted).
 void CloseDescriptor(int fd);
 // Reads at most size bytes: the count (0 at the end) or an error status.

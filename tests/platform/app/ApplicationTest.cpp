@@ -10,6 +10,8 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -173,6 +175,63 @@ TEST(BApplication, TerminationSignalsQuitTheApplication)
         EXPECT_EQ(after.sa_handler, &IgnoreSignal);
         sigaction(c.signal, &saved, nullptr);
     }
+}
+
+// The pipes open in the process, by descriptor: "pipe:[inode]".
+std::map<int, std::string> OpenPipes()
+{
+    std::map<int, std::string> pipes;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.rfind("pipe:", 0) == 0)
+            pipes[std::stoi(entry.path().filename().string())] = target;
+    }
+    return pipes;
+}
+
+// A signal handler interrupted between loading the pipe's descriptor and
+// writing to it must never meet a descriptor that a later open has taken:
+// the pipe stays open, both ends, once its application is gone, and the
+// next application of the process hears signals through it.
+TEST(BApplication, TheSignalPipeOutlivesItsApplication)
+{
+    // CTest runs each test in a process of its own, where this is the
+    // first application and so the one that makes the pipe. In a run of
+    // the whole binary an earlier test made it: then every pipe open while
+    // the application exists is looked at.
+    std::map<int, std::string> before = OpenPipes();
+    std::map<int, std::string> opened;
+    {
+        TestApplication app;
+        ASSERT_EQ(app.InitCheck(), B_OK);
+        std::map<int, std::string> during = OpenPipes();
+        for (const auto& [fd, pipe] : during) {
+            auto old = before.find(fd);
+            if (old == before.end() || old->second != pipe)
+                opened[fd] = pipe;
+        }
+        if (opened.empty())
+            opened = during;
+    }
+    ASSERT_FALSE(opened.empty()) << "the application listens for signals on a pipe";
+    std::map<int, std::string> after = OpenPipes();
+    std::map<std::string, int> endsLeft;
+    for (const auto& [fd, pipe] : opened) {
+        auto still = after.find(fd);
+        if (still != after.end() && still->second == pipe)
+            endsLeft[pipe]++;
+    }
+    bool wholePipeLeft = false;
+    for (const auto& [pipe, ends] : endsLeft)
+        wholePipeLeft = wholePipeLeft || ends == 2;
+    EXPECT_TRUE(wholePipeLeft) << opened.size() << " pipe descriptors opened, none of the pipes left whole";
+
+    TestApplication next;
+    ASSERT_EQ(next.InitCheck(), B_OK);
+    next.mOnReady = [](TestApplication*) { raise(SIGTERM); };
+    next.Run();
+    EXPECT_EQ(next.mQuitAnswers, "y");
 }
 
 // A window stand-in: a looper on the application's window list that
