@@ -1,5 +1,7 @@
 #include "foundation/MFile.h"
 
+#include "platform/storage/StorageDefs.h"
+
 #include <climits>
 #include <cstdarg>
 #include <cstring>
@@ -29,7 +31,6 @@
 namespace {
 
 const int32 kDefaultMemSize = 2048;
-const int32 kMaxPathLength = 255;
 const int32 kMaxWord = 254;
 const int32 kMaxToken = 255;
 const int32 kMaxLine = 254;
@@ -67,7 +68,6 @@ MFile::MFile()
     , mDiskMark()
     , mStreamUse(StreamUse::None)
 {
-    mName[0] = '\0';
     mScratch[0] = '\0';
 }
 
@@ -79,11 +79,11 @@ MFile::~MFile()
 bool MFile::OpenDisk(const char* path, bool readMode)
 {
     Close();
-    mName[0] = '\0';
+    mName.clear();
     mReadMode = readMode;
-    if (path == nullptr || strlen(path) > size_t(kMaxPathLength))
+    if (path == nullptr || strlen(path) >= size_t(B_PATH_NAME_LENGTH))
         return false;
-    strcpy(mName, path);
+    mName = path;
 
     FILE* file = fopen(path, readMode ? "r" : "w+");
     if (file == nullptr)
@@ -104,7 +104,7 @@ bool MFile::OpenDisk(const char* path, bool readMode)
 bool MFile::OpenMem(char* data, int32 size, bool readMode)
 {
     Close();
-    mName[0] = '\0';
+    mName.clear();
     mReadMode = readMode;
     if (readMode) {
         if (data == nullptr)

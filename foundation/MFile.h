@@ -24,6 +24,7 @@
 #include "platform/kernel/SupportDefs.h"
 
 #include <cstdio>
+#include <string>
 
 class MFile {
 public:
@@ -34,8 +35,9 @@ public:
     MFile& operator=(const MFile&) = delete;
 
     // Opens path with mode "r" (readMode) or "w+". Fails on a null path, a
-    // path of more than 255 characters, a directory, or a file that cannot
-    // be opened.
+    // path of B_PATH_NAME_LENGTH bytes or more (the platform's path limit,
+    // terminator included, which every reader of a path shares), a
+    // directory, or a file that cannot be opened.
     bool OpenDisk(const char* path, bool readMode);
     // For reading: reads size bytes at data in place (fails on null data).
     // For writing: ignores data and fills a buffer of its own of size bytes,
@@ -121,7 +123,7 @@ private:
     // Formats into the stream, or into mScratch and then the buffer.
     void WriteFormatted(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-    char mName[256];
+    std::string mName;
     bool mReadMode;
     FILE* mFile;
     char* mData;

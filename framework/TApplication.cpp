@@ -1,9 +1,9 @@
 #include "framework/TApplication.h"
 
-#include "foundation/MFile.h"
 #include "framework/TLangDlg.h"
 #include "framework/TPreferences.h"
 #include "framework/TTooltip.h"
+#include "framework/detail/StringsFileReader.h"
 #include "imaging/MPalette.h"
 #include "imaging/Noise.h"
 #include "platform/app/AppDefs.h"
@@ -75,6 +75,10 @@ thread_id TApplication::Run()
     } else if (gPrefs->GetString("language", &language) == B_OK) {
         LoadAppStrings(language);
     } else {
+        // The standard library opens paths up to the platform's limit, the
+        // one the strings file's reader keeps too, so a file found here is
+        // one that the dialog and the string table can read. (A directory
+        // opens here and not there: the dialog then offers English alone.)
         MString path = StringsFilePath();
         std::FILE* file = std::fopen(path.GetBuffer(), "r");
         if (file == nullptr) {
@@ -136,36 +140,27 @@ TTooltip* TApplication::GetTooltip()
 void TApplication::LoadAppStrings(const char* language)
 {
     MString path = StringsFilePath();
-    MFile file;
-    if (!file.OpenDisk(path.GetBuffer(), true))
+    StringsFileReader file;
+    if (!file.Open(path.GetBuffer()))
         return;
 
     bool english = true;
     bool chosen = false;
-    while (!file.AtEOF()) {
-        int32 id = 0;
-        if (!file.ReadInt(&id)) {
-            file.SkipLine();
-            continue;
-        }
-        if (id == -1) {
-            char name[256];
-            if (!file.ReadQuoteString(256, name))
-                continue;
-            english = std::strcmp(name, "English") == 0;
-            chosen = language != nullptr && std::strcmp(name, language) == 0;
+    StringsFileReader::Record record;
+    while ((record = file.Next()) != StringsFileReader::Record::End) {
+        if (record == StringsFileReader::Record::Header) {
+            english = std::strcmp(file.Name(), "English") == 0;
+            chosen = language != nullptr && std::strcmp(file.Name(), language) == 0;
             continue;
         }
         if (!english && !chosen) {
-            file.SkipLine();
+            file.SkipEntry();
             continue;
         }
-        char text[1024];
-        if (!file.ReadQuoteString(1024, text))
-            continue;
-        StoreString(id, text);
+        char text[StringsFileReader::kMaxText + 2];
+        if (file.ReadText(text))
+            StoreString(file.Id(), text);
     }
-    file.Close();
 }
 
 MString TApplication::GetString(int32 id)

@@ -1,6 +1,6 @@
 #include "framework/TLangDlg.h"
 
-#include "foundation/MFile.h"
+#include "framework/detail/StringsFileReader.h"
 #include "platform/app/Message.h"
 #include "platform/interface/Button.h"
 #include "platform/interface/InterfaceDefs.h"
@@ -12,26 +12,22 @@
 
 namespace {
 
-// Reads the language headers of a strings file: each -1 record whose
-// quoted name fits in 254 characters adds an item, in file order.
+// Reads the language headers of a strings file: each header whose name
+// could be read adds an item, in file order.
 void AddLanguages(TLangDlg* dialog, const char* path)
 {
-    MFile file;
-    if (!file.OpenDisk(path, true)) {
+    StringsFileReader file;
+    if (!file.Open(path)) {
         dialog->AddLanguage("English");
         return;
     }
-    while (!file.AtEOF()) {
-        int32 value = 0;
-        if (!file.ReadInt(&value) || value != -1) {
-            file.SkipLine();
-            continue;
-        }
-        char name[256];
-        if (file.ReadQuoteString(256, name))
-            dialog->AddLanguage(name);
+    StringsFileReader::Record record;
+    while ((record = file.Next()) != StringsFileReader::Record::End) {
+        if (record == StringsFileReader::Record::Header)
+            dialog->AddLanguage(file.Name());
+        else
+            file.SkipEntry();
     }
-    file.Close();
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "foundation/MFile.h"
+#include "platform/storage/StorageDefs.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -38,6 +39,20 @@ protected:
     }
 
     std::string PathFor(const char* name) const { return mDir + "/" + name; }
+
+    // A path of exactly length characters under the test's directory, made
+    // of folders of at most 200 characters each (a file name holds at most
+    // 255), which are created.
+    std::string NestedPath(size_t length)
+    {
+        std::string path = mDir;
+        while (length - path.size() > 250) {
+            path += "/" + std::string(200, 'd');
+            mkdir(path.c_str(), 0700);
+        }
+        path += "/" + std::string(length - path.size() - 1, 'n');
+        return path;
+    }
 
     void WriteBytes(const std::string& path, const std::string& bytes)
     {
@@ -583,25 +598,42 @@ TEST_F(MFileTest, ReadModeAndClosedFilesIgnoreWrites)
     EXPECT_EQ(value, 12);
 }
 
-TEST_F(MFileTest, OpenDiskRefusesLongPathsDirectoriesAndMissingFiles)
+TEST_F(MFileTest, OpenDiskTakesPathsUpToThePlatformLimitAndRefusesDirectoriesAndMissingFiles)
 {
-    // The directory name is 17 characters; a file name of 238 makes the
-    // path 255 characters long, the most the name holds.
-    std::string longest = mDir + "/" + std::string(255 - mDir.size() - 1, 'n');
-    ASSERT_EQ(longest.size(), 255u);
-    WriteBytes(longest, "1");
-    std::string tooLong = longest + "n";
-    WriteBytes(tooLong, "1");
+    // Paths are limited as everywhere else in the platform: B_PATH_NAME_LENGTH
+    // bytes with the terminator, so 4095 characters.
+    struct Case {
+        const char* name;
+        size_t length;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "256 characters", 256, true },
+        { "300 characters", 300, true },
+        { "the longest path the platform takes", size_t(B_PATH_NAME_LENGTH) - 1, true },
+        { "one character more", size_t(B_PATH_NAME_LENGTH), false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = NestedPath(c.length);
+        ASSERT_EQ(path.size(), c.length);
+        if (c.opens)
+            WriteBytes(path, "1");
+        MFile file;
+        int32 value = 0;
+        EXPECT_EQ(file.OpenDisk(path.c_str(), true), c.opens);
+        EXPECT_EQ(file.IsDiskFile(), c.opens);
+        EXPECT_EQ(file.ReadInt(&value), c.opens);
+        EXPECT_EQ(value, c.opens ? 1 : 0);
+        EXPECT_EQ(file.OpenDisk(path.c_str(), false), c.opens);
+        file.WriteInt(2);
+        file.Close();
+        if (c.opens) {
+            EXPECT_EQ(ReadBytes(path), "2");
+        }
+    }
 
     MFile file;
-    int32 value = 0;
-    EXPECT_TRUE(file.OpenDisk(longest.c_str(), true));
-    EXPECT_TRUE(file.ReadInt(&value));
-    EXPECT_EQ(value, 1);
-    EXPECT_FALSE(file.OpenDisk(tooLong.c_str(), true));
-    EXPECT_FALSE(file.IsDiskFile());
-    EXPECT_FALSE(file.OpenDisk(tooLong.c_str(), false));
-    EXPECT_EQ(ReadBytes(tooLong), "1") << "a refused path is not emptied";
     EXPECT_FALSE(file.OpenDisk(mDir.c_str(), true));
     EXPECT_FALSE(file.OpenDisk(mDir.c_str(), false));
     EXPECT_FALSE(file.OpenDisk(PathFor("missing").c_str(), true));

@@ -3,19 +3,26 @@
 #include "framework/TPreferences.h"
 #include "platform/app/AppDefs.h"
 #include "platform/app/Message.h"
+#include "platform/interface/ListItem.h"
 #include "platform/interface/ListView.h"
 #include "tests/framework/ProgramDirFixture.h"
 #include "tests/platform/interface/ControlTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 using zevrin::display::InputEvent;
 
@@ -228,4 +235,91 @@ TEST_F(TApplicationTest, TerminationWhileAskingStoresTheChoiceAndQuits)
     application.Run();
     EXPECT_EQ(application.mReady, 1);
     EXPECT_STREQ(application.GetString(1).GetBuffer(), "Öffnen");
+}
+
+// Under a program directory of 300 characters the strings file is found by
+// every reader of it: the first run offers each language of the file, and
+// the chosen language's texts load. The program directory is where the
+// running executable lies, so the test runs itself again from a link (or
+// copy) of its executable in such a directory, with only this test chosen.
+TEST_F(TApplicationTest, AProgramDirectoryOf300CharactersFindsItsStrings)
+{
+    const size_t kDirectoryLength = 300;
+    const char kChildVariable[] = "ZEVRIN_LONG_PROGRAM_DIRECTORY";
+    if (getenv(kChildVariable) != nullptr) {
+        // A hang here ends the child, which the parent reports.
+        alarm(100);
+        ASSERT_EQ(mProgramDir.string().size(), kDirectoryLength);
+        WriteStrings("-1 \"English\"\n1 \"Open\"\n2 \"Quit\"\n"
+                     "-1 \"Deutsch\"\n1 \"\xc3\x96\x66\x66nen\"\n"
+                     "-1 \"Fran\xc3\xa7\x61is\"\n1 \"Ouvrir\"\n");
+        std::vector<std::string> offered;
+        {
+            TestApplication application;
+            EXPECT_TRUE(RunAnswering(application, [&offered](TLangDlg* dialog) {
+                if (dialog->Lock()) {
+                    BListView* list = dialog->LanguageList();
+                    for (int32 i = 0; i < list->CountItems(); i++)
+                        offered.push_back(static_cast<BStringItem*>(list->ItemAt(i))->Text());
+                    dialog->Unlock();
+                }
+                zevrin::test::PressKey(dialog, InputEvent::Key::Down);
+                zevrin::test::PressKey(dialog, InputEvent::Key::Down);
+                zevrin::test::PressKey(dialog, InputEvent::Key::Enter);
+            }));
+            EXPECT_EQ(offered, (std::vector<std::string> { "English", "Deutsch", "Fran\xc3\xa7\x61is" }));
+            EXPECT_EQ(StoredLanguage(), "Fran\xc3\xa7\x61is");
+            EXPECT_STREQ(application.GetString(1).GetBuffer(), "Ouvrir");
+            EXPECT_STREQ(application.GetString(2).GetBuffer(), "Quit");
+        }
+        return;
+    }
+
+    std::filesystem::path directory = mProgramDir / ("long-" + std::to_string(getpid()));
+    std::filesystem::path top = directory;
+    while (directory.string().size() < kDirectoryLength) {
+        size_t left = kDirectoryLength - directory.string().size() - 1;
+        directory /= std::string(std::min<size_t>(left, 200), 'd');
+    }
+    ASSERT_EQ(directory.string().size(), kDirectoryLength);
+    std::filesystem::create_directories(directory);
+    struct RemoveTree {
+        std::filesystem::path path;
+        ~RemoveTree()
+        {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+    } removeTree { top };
+
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    std::filesystem::path program = directory / self.filename();
+    std::error_code error;
+    std::filesystem::create_hard_link(self, program, error);
+    if (error)
+        std::filesystem::copy_file(self, program, error);
+    ASSERT_FALSE(error) << error.message();
+
+    std::string filter = "--gtest_filter=" + std::string(testing::UnitTest::GetInstance()->current_test_suite()->name())
+        + "." + testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::string programText = program.string();
+    char* arguments[] = { programText.data(), filter.data(), nullptr };
+    std::vector<std::string> environment;
+    for (char** each = environ; *each != nullptr; each++)
+        environment.emplace_back(*each);
+    environment.push_back(std::string(kChildVariable) + "=1");
+    std::vector<char*> environmentPointers;
+    for (std::string& each : environment)
+        environmentPointers.push_back(each.data());
+    environmentPointers.push_back(nullptr);
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, programText.c_str(), nullptr, nullptr, arguments, environmentPointers.data()), 0);
+    int status = 0;
+    pid_t waited;
+    do {
+        waited = waitpid(child, &status, 0);
+    } while (waited < 0 && errno == EINTR);
+    ASSERT_EQ(waited, child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the run from the long program directory failed (status " << status << "); its output is above";
 }
