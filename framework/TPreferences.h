@@ -5,7 +5,10 @@
 // The file is read once, by the constructor, and written once, by the
 // destructor. Writing goes to a temporary file beside it, which is flushed
 // to the disk and then renamed over the old file, so a crash, a kill or a
-// full disk during the save leaves the previous settings file whole.
+// full disk during the save leaves the previous settings file whole. A
+// settings file that is a symbolic link stays one (its target is
+// replaced), the new file keeps the old one's permissions, and temporary
+// files left by saves of processes that no longer exist are removed.
 //
 // There is one store per process, created and destroyed by the application
 // object and published in gPrefs. Every Set, Get and InitCheck holds the

@@ -280,6 +280,16 @@ int32 set_thread_priority(thread_id thread, int32 newPriority)
     return old;
 }
 
+status_t get_team_info(team_id team, team_info* info)
+{
+    if (info == nullptr)
+        return B_BAD_VALUE;
+    if (team <= 0 || !detail::ProcessExists(team))
+        return B_BAD_TEAM_ID;
+    info->team = team;
+    return B_OK;
+}
+
 namespace {
 
 struct Semaphore {

@@ -85,6 +85,18 @@ thread_id find_thread(const char* name);
 // new priority is recorded and applies to nothing until that thread asks.
 int32 set_thread_priority(thread_id thread, int32 newPriority);
 
+// What the platform tells of a team, a running process. Only its id: the
+// system asks no more of it than whether it exists.
+struct team_info {
+    team_id team;
+};
+
+// B_OK and the team's information when a process of that id exists (one of
+// another user, or one that has ended and not yet been waited for, counts),
+// B_BAD_TEAM_ID when none does or the id is 0 or less, B_BAD_VALUE for a
+// null info.
+status_t get_team_info(team_id team, team_info* info);
+
 // The life of a semaphore:
 enum class sem_state : int32 {
     // Made by create_sem: acquire takes units, release gives them back.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -137,6 +138,11 @@ status_t WaitForReadable(const int* fds, bool* ready, int32 count)
     for (int32 i = 0; i < count; i++)
         ready[i] = (entries[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
     return B_OK;
+}
+
+bool ProcessExists(int32 process)
+{
+    return kill(pid_t(process), 0) == 0 || errno == EPERM;
 }
 
 int32 KernelThreadId()

@@ -258,10 +258,3 @@ status_t BFile::SetSize(off_t size)
         return B_NOT_ALLOWED;
     return StorageSys::Truncate(Descriptor(), size);
 }
-
-status_t BFile::Sync()
-{
-    if (InitCheck() != B_OK)
-        return InitCheck();
-    return StorageSys::Sync(Descriptor());
-}

@@ -48,9 +48,6 @@ public:
     status_t GetSize(off_t* size) const override;
     status_t SetSize(off_t size) override;
 
-    // Flushes the file's data to the disk (fsync).
-    status_t Sync();
-
 private:
     uint32 mMode;
 };

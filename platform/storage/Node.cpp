@@ -18,6 +18,9 @@ constexpr const char kUserPrefix[] = "user.";
 constexpr const char kFileTypeAttribute[] = "user.mime_type";
 constexpr const char kTypePrefix[] = "user.zevrin.type.";
 
+// The bits of a mode that GetPermissions and SetPermissions deal in.
+constexpr mode_t kPermissionBits = 07777;
+
 // Linux keeps no attribute value longer than this.
 constexpr size_t kMaxAttributeSize = 65536;
 
@@ -177,6 +180,33 @@ status_t BNode::ReadWholeAttribute(const std::string& name, std::vector<char>* v
             return status_t(got);
     }
     return B_BUSY;
+}
+
+status_t BNode::GetPermissions(mode_t* permissions) const
+{
+    if (permissions == nullptr)
+        return B_BAD_VALUE;
+    struct stat info;
+    status_t status = GetStat(&info);
+    if (status == B_OK)
+        *permissions = info.st_mode & kPermissionBits;
+    return status;
+}
+
+status_t BNode::SetPermissions(mode_t permissions)
+{
+    if (mStatus != B_OK)
+        return mStatus;
+    return StorageSys::ChangeMode(mFd, mPath.c_str(), permissions & kPermissionBits);
+}
+
+status_t BNode::Sync()
+{
+    if (mStatus != B_OK)
+        return mStatus;
+    if (mFd < 0)
+        return B_NOT_ALLOWED;
+    return StorageSys::Sync(mFd);
 }
 
 ssize_t BNode::ReadAttr(const char* name, uint32, off_t offset, void* buffer, size_t length)

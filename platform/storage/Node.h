@@ -51,6 +51,13 @@ public:
     virtual void Unset();
 
     status_t GetStat(struct stat* outStat) const;
+    // The node's permission bits: the low twelve bits of its mode (the
+    // set-id and sticky bits and the nine read, write and execute bits).
+    status_t GetPermissions(mode_t* permissions) const;
+    status_t SetPermissions(mode_t permissions);
+    // Flushes the node to the disk (fsync): a file's data, a directory's
+    // entries. B_NOT_ALLOWED for a node that could not be opened for reading.
+    status_t Sync();
 
     // Reads up to length bytes of the attribute from offset. The count read,
     // 0 past its end, or an error: B_ENTRY_NOT_FOUND when there is no such

@@ -2,6 +2,7 @@
 #include "tests/imaging/TestSeed.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -442,4 +444,228 @@ TEST_F(TPreferencesTest, ThreadsSetAndGetAtOnce)
     EXPECT_EQ(value, kRounds - 1);
     EXPECT_EQ(prefs.GetInt32("b_n", &value), B_OK);
     EXPECT_EQ(value, kRounds - 1);
+}
+
+namespace {
+
+// The id of a process that has ended and been waited for, so that no
+// process of that id exists (unless the system hands the id out again
+// within the test, which it does only after going round all ids).
+pid_t EndedProcessId()
+{
+    pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    while (child > 0 && waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return child;
+}
+
+// A process that lives until the object is destroyed: it waits for the
+// end of a pipe that only this object holds open.
+class LiveProcess {
+public:
+    LiveProcess()
+    {
+        int ends[2];
+        if (pipe(ends) != 0)
+            return;
+        mChild = fork();
+        if (mChild == 0) {
+            close(ends[1]);
+            char byte;
+            while (read(ends[0], &byte, 1) < 0 && errno == EINTR) {
+            }
+            _exit(0);
+        }
+        close(ends[0]);
+        mWriteEnd = ends[1];
+    }
+
+    ~LiveProcess()
+    {
+        if (mWriteEnd >= 0)
+            close(mWriteEnd);
+        int status = 0;
+        while (mChild > 0 && waitpid(mChild, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+
+    pid_t Id() const { return mChild; }
+
+private:
+    pid_t mChild = -1;
+    int mWriteEnd = -1;
+};
+
+mode_t Permissions(const std::string& path)
+{
+    struct stat info = {};
+    if (stat(path.c_str(), &info) != 0)
+        return mode_t(-1);
+    return info.st_mode & 07777;
+}
+
+std::string Temporary(const std::string& path, const std::string& id)
+{
+    return path + ".tmp-" + id;
+}
+
+} // namespace
+
+// A settings file kept elsewhere and linked into the settings directory
+// stays a link after a save, and what the save wrote is in the link's
+// target, beside which the temporary file was made and renamed.
+TEST_F(TPreferencesTest, ASymbolicLinkStaysALinkAndItsTargetIsWritten)
+{
+    struct Case {
+        const char* name;
+        // The link's text, relative to the settings directory or absolute.
+        std::string link;
+        // A second link inside the dotfiles folder, when not empty: the
+        // first link names it, and it names the target.
+        std::string middle;
+        // The target's name in the dotfiles folder.
+        std::string target;
+        bool targetExists;
+    };
+    const std::string dotfiles = mRoot + "/dotfiles";
+    const Case cases[] = {
+        { "a relative link into another folder", "../dotfiles/Zevrin_settings", "", "Zevrin_settings", true },
+        { "an absolute link", dotfiles + "/kept_settings", "", "kept_settings", true },
+        { "a link to a link", "../dotfiles/middle", "kept_settings", "kept_settings", true },
+        { "a link whose target is not there yet", "../dotfiles/new_settings", "", "new_settings", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dotfiles);
+        std::filesystem::remove(SettingsFile());
+        std::filesystem::create_directory(dotfiles);
+        const std::string target = dotfiles + "/" + c.target;
+        if (c.targetExists)
+            WriteFile(target, "old bytes, no settings");
+        if (!c.middle.empty())
+            std::filesystem::create_symlink(c.middle, dotfiles + "/middle");
+        std::filesystem::create_symlink(c.link, SettingsFile());
+        // Temporary files of an ended process, beside the link (where
+        // earlier saves made them) and beside the target.
+        const std::string ended = std::to_string(EndedProcessId());
+        WriteFile(Temporary(SettingsFile(), ended), "stale");
+        WriteFile(Temporary(target, ended), "stale");
+
+        {
+            TPreferences prefs(kFileName);
+            EXPECT_NE(prefs.InitCheck(), B_OK) << "the old bytes hold no settings";
+            EXPECT_EQ(prefs.SetString("language", c.name), B_OK);
+        }
+
+        EXPECT_TRUE(std::filesystem::is_symlink(SettingsFile()));
+        EXPECT_EQ(std::filesystem::read_symlink(SettingsFile()).string(), c.link);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target)));
+        EXPECT_EQ(Entries(mSettings), std::vector<std::string> { kFileName });
+        std::vector<std::string> expected { c.target };
+        if (!c.middle.empty())
+            expected.push_back("middle");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Entries(dotfiles), expected);
+
+        // Through the link, and from the target itself.
+        TPreferences prefs(kFileName);
+        ASSERT_EQ(prefs.InitCheck(), B_OK);
+        const char* language = nullptr;
+        ASSERT_EQ(prefs.GetString("language", &language), B_OK);
+        EXPECT_STREQ(language, c.name);
+        EXPECT_EQ(ReadFile(target), ReadFile(SettingsFile()));
+    }
+}
+
+// The new file takes the old one's permissions: a file kept private stays
+// private, through a link too, where the target's permissions count.
+TEST_F(TPreferencesTest, ASaveKeepsTheFilesPermissions)
+{
+    struct Case {
+        const char* name;
+        mode_t permissions;
+        bool throughLink;
+    };
+    const Case cases[] = {
+        { "private", 0600, false },
+        { "group-readable", 0640, false },
+        { "read-only", 0444, false },
+        { "everyone may read and write", 0666, false },
+        { "private, behind a link", 0600, true },
+    };
+    const std::string target = mRoot + "/elsewhere_settings";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(SettingsFile());
+        std::filesystem::remove(target);
+        const std::string file = c.throughLink ? target : SettingsFile();
+        if (c.throughLink)
+            std::filesystem::create_symlink(target, SettingsFile());
+        {
+            TPreferences prefs(kFileName);
+            prefs.SetInt32("round", 1);
+        }
+        ASSERT_EQ(chmod(file.c_str(), c.permissions), 0);
+        {
+            TPreferences prefs(kFileName);
+            EXPECT_EQ(prefs.InitCheck(), B_OK);
+            prefs.SetInt32("round", 2);
+        }
+        EXPECT_EQ(Permissions(file), c.permissions) << std::oct << Permissions(file) << " against " << c.permissions;
+        EXPECT_EQ(std::filesystem::is_symlink(SettingsFile()), c.throughLink);
+        TPreferences prefs(kFileName);
+        int32 round = 0;
+        EXPECT_EQ(prefs.GetInt32("round", &round), B_OK);
+        EXPECT_EQ(round, 2);
+    }
+}
+
+// A save removes the temporary files that saves of ended processes left,
+// and nothing else: not the file of a process that still runs, nor any
+// name that only looks like a temporary file's.
+TEST_F(TPreferencesTest, ASaveRemovesTemporaryFilesOfEndedProcessesOnly)
+{
+    LiveProcess live;
+    ASSERT_GT(live.Id(), 0);
+    const std::string ended = std::to_string(EndedProcessId());
+    const std::string endedToo = std::to_string(EndedProcessId());
+    struct Case {
+        std::string name;
+        bool removed;
+    };
+    const std::string file = kFileName;
+    const Case cases[] = {
+        { Temporary(file, ended), true },
+        { Temporary(file, std::to_string(live.Id())), false },
+        { Temporary(file, "1"), false },
+        { Temporary(file, "0" + ended), false },
+        { Temporary(file, "+" + ended), false },
+        { Temporary(file, ended + "x"), false },
+        { Temporary(file, ""), false },
+        { Temporary(file, "99999999999"), false },
+        { Temporary("Other_settings", ended), false },
+        { file + ".tmp" + ended, false },
+    };
+    for (const Case& c : cases)
+        WriteFile(mSettings + "/" + c.name, "stale");
+    // A folder of the right name is no temporary file.
+    std::filesystem::create_directory(mSettings + "/" + Temporary(file, endedToo));
+    {
+        TPreferences prefs(kFileName);
+        prefs.SetBool("saved", true);
+    }
+    std::vector<std::string> expected { kFileName, Temporary(file, endedToo) };
+    for (const Case& c : cases) {
+        if (!c.removed)
+            expected.push_back(c.name);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Entries(mSettings), expected);
+    TPreferences prefs(kFileName);
+    bool saved = false;
+    EXPECT_EQ(prefs.GetBool("saved", &saved), B_OK);
+    EXPECT_TRUE(saved);
 }

@@ -34,6 +34,9 @@ void SleepUntil(const timespec& deadline);
 // The path of the running executable (from /proc/self/exe), NUL-terminated
 // into buffer; B_OK or an error status.
 status_t ReadExecutablePath(char* buffer, size_t size);
+// Whether a process of that id exists (kill with signal 0: a process that
+// may not be signalled exists too).
+bool ProcessExists(int32 process);
 // The kernel's id of the calling thread.
 int32 KernelThreadId();
 // Sets the nice value of the calling thread; failures are ignored.

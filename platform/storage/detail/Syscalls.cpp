@@ -165,6 +165,13 @@ status_t Truncate(int fd, off_t size)
     return StatusOf(Retry([&] { return ::ftruncate(fd, size); }));
 }
 
+status_t ChangeMode(int fd, const char* path, mode_t mode)
+{
+    if (fd >= 0)
+        return StatusOf(Retry([&] { return ::fchmod(fd, mode); }));
+    return StatusOf(Retry([&] { return ::chmod(path, mode); }));
+}
+
 status_t Stat(const char* path, struct stat* outStat)
 {
     return StatusOf(Retry([&] { return ::stat(path, outStat); }));

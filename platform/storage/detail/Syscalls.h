@@ -36,6 +36,8 @@ status_t Sync(int fd);
 // Clears O_NONBLOCK, so that reads and writes wait for the device again.
 status_t ClearNonBlocking(int fd);
 status_t Truncate(int fd, off_t size);
+// fchmod(2) with fd >= 0, else chmod(2) on the path (links followed).
+status_t ChangeMode(int fd, const char* path, mode_t mode);
 
 status_t Stat(const char* path, struct stat* outStat);
 status_t LinkStat(const char* path, struct stat* outStat);

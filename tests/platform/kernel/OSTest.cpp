@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -233,6 +236,39 @@ TEST(Semaphores, DeletingWakesEveryWaiterAndRefusesLaterUse)
     EXPECT_NE(next, sem);
     EXPECT_EQ(acquire_sem(999999999), B_BAD_SEM_ID);
     delete_sem(next);
+}
+
+TEST(Teams, OnlyProcessesThatExistHaveTeamInformation)
+{
+    pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        _exit(0);
+    int status = 0;
+    while (waitpid(ended, &status, 0) < 0 && errno == EINTR) {
+    }
+    struct Case {
+        const char* name;
+        team_id team;
+        status_t expected;
+    };
+    const Case cases[] = {
+        { "this process", team_id(getpid()), B_OK },
+        // A process of another user (root's init, for an ordinary user)
+        // exists although it may not be signalled.
+        { "the first process", 1, B_OK },
+        { "an ended process", team_id(ended), B_BAD_TEAM_ID },
+        { "no id", 0, B_BAD_TEAM_ID },
+        { "a negative id", -5, B_BAD_TEAM_ID },
+        { "beyond every process id", INT32_MAX, B_BAD_TEAM_ID },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        team_info info = { -1 };
+        EXPECT_EQ(get_team_info(c.team, &info), c.expected);
+        EXPECT_EQ(info.team, c.expected == B_OK ? c.team : -1);
+    }
+    EXPECT_EQ(get_team_info(team_id(getpid()), nullptr), B_BAD_VALUE);
 }
 
 TEST(Clock, SnoozeSleepsAndTheClockNeverGoesBack)

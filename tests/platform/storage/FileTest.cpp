@@ -238,3 +238,55 @@ TEST(BNode, FileSystemWithoutAttributesGivesACleanError)
     char type[B_MIME_TYPE_LENGTH];
     EXPECT_NE(info.GetType(type), B_OK);
 }
+
+TEST(BNode, PermissionsAreTheModesLowTwelveBits)
+{
+    TempDirectory temp;
+    std::string path = temp.Write("file", "x");
+    struct Case {
+        const char* name;
+        mode_t set;
+        mode_t read;
+    };
+    const Case cases[] = {
+        { "private", 0600, 0600 },
+        { "read-only", 0444, 0444 },
+        { "sticky and executable", 01755, 01755 },
+        { "file-type bits are not permissions", S_IFDIR | 0640, 0640 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Through an open file, and through a node of the path.
+        BFile file(path.c_str(), B_READ_WRITE);
+        ASSERT_EQ(file.InitCheck(), B_OK);
+        ASSERT_EQ(file.SetPermissions(c.set), B_OK);
+        mode_t permissions = 0;
+        ASSERT_EQ(file.GetPermissions(&permissions), B_OK);
+        EXPECT_EQ(permissions, c.read);
+        struct stat info = {};
+        ASSERT_EQ(stat(path.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c.read);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        BNode node(path.c_str());
+        permissions = 0;
+        ASSERT_EQ(node.GetPermissions(&permissions), B_OK);
+        EXPECT_EQ(permissions, c.read);
+    }
+    BNode unset;
+    mode_t permissions = 0;
+    EXPECT_EQ(unset.GetPermissions(&permissions), B_NO_INIT);
+    EXPECT_EQ(unset.SetPermissions(0600), B_NO_INIT);
+    EXPECT_EQ(unset.Sync(), B_NO_INIT);
+    BNode node(path.c_str());
+    EXPECT_EQ(node.GetPermissions(nullptr), B_BAD_VALUE);
+}
+
+TEST(BNode, DirectoriesAndFilesSyncToTheDisk)
+{
+    TempDirectory temp;
+    BNode directory(temp.Path().c_str());
+    ASSERT_EQ(directory.InitCheck(), B_OK);
+    EXPECT_EQ(directory.Sync(), B_OK);
+    BFile file(temp.Write("file", "x").c_str(), B_READ_ONLY);
+    EXPECT_EQ(file.Sync(), B_OK);
+}
