@@ -33,6 +33,7 @@ ZevrinView::ZevrinView(BRect frame, const char* name, uint32 resizingMode)
 
 ZevrinView::ZevrinView(BRect frame, const char* name, uint32 resizingMode, const char* texturePath, Start start)
     : TAnimatedView(frame, name, resizingMode)
+    , mFrameShown(false)
 {
     // Not checked: without a texture DrawMe simply never draws.
     LoadTexture(texturePath);
@@ -114,6 +115,7 @@ void ZevrinView::DrawMe(int32, float time, float)
     if (LockLooperWithTimeout(100000) != B_OK)
         return;
     DrawBitmap(offscreenImage.GetBitmap());
+    mFrameShown.store(true);
     if (BWindow* window = Window())
         window->Activate(false);
     UnlockLooper();
@@ -127,6 +129,10 @@ void ZevrinView::MouseDown(BPoint)
 
 void ZevrinView::Draw(BRect)
 {
+    // The first frames are composed before the view is in a shown window
+    // and cannot be drawn; the window's first update is the moment one can.
+    if (!mFrameShown.load())
+        WakeAnimation();
 }
 
 rgb_color SetColor(int32 red, int32 green, int32 blue)

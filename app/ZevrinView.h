@@ -23,6 +23,8 @@
 #include "platform/interface/GraphicsDefs.h"
 #include "platform/kernel/SupportDefs.h"
 
+#include <atomic>
+
 class ZevrinView : public TAnimatedView {
 public:
     ZevrinView(BRect frame, const char* name, uint32 resizingMode);
@@ -34,8 +36,10 @@ public:
     void DrawMe(int32 frame, float time, float rate) override;
     // Any click, with any button, asks the application to quit.
     void MouseDown(BPoint where) override;
-    // Nothing: the view's colour is transparent and every pixel comes from
-    // the frames.
+    // Draws nothing: the view's colour is transparent and every pixel
+    // comes from the frames. Until a frame has been shown, it asks the
+    // animation for one at once, so that the window shows its first frame
+    // as soon as it is shown instead of a frame period later.
     void Draw(BRect updateRect) override;
 
     // The flight path at `time` for a texture of width x height pixels:
@@ -74,6 +78,8 @@ private:
     MImage offscreenImage;
     // The texture at depth 1.
     MImage textureImage;
+    // Set by DrawMe once a frame reached the view.
+    std::atomic<bool> mFrameShown;
 };
 
 // The colour with the low 8 bits of each argument and alpha 255.

@@ -5,6 +5,8 @@
 #include "platform/interface/Screen.h"
 #include "platform/interface/Window.h"
 
+#include <chrono>
+
 TAnimatedView::TAnimatedView(BRect frame, const char* name, uint32 resizingMode)
     : BView(frame, name, resizingMode, B_WILL_DRAW | B_FRAME_EVENTS)
     , frameRate(20)
@@ -14,6 +16,7 @@ TAnimatedView::TAnimatedView(BRect frame, const char* name, uint32 resizingMode)
     , quitSem(0)
     , animationThread(0)
     , mState(Animation::Idle)
+    , mWakeRequested(false)
 {
     // The view is never erased by the platform: what it shows comes from
     // Draw and the frames only.
@@ -70,8 +73,25 @@ int32 TAnimatedView::ViewAnimation(void* data)
             wanted = 1;
         bigtime_t sleep = static_cast<bigtime_t>(1000000.0 / wanted - (static_cast<double>(t1) - t0) * 1000000.0);
         if (sleep > 0)
-            snooze(sleep);
+            view->Pause(sleep);
     }
+}
+
+void TAnimatedView::Pause(bigtime_t microseconds)
+{
+    std::unique_lock<std::mutex> lock(mWakeLock);
+    mWake.wait_for(lock, std::chrono::microseconds(microseconds),
+        [this] { return mWakeRequested || mState.load() != Animation::Running; });
+    mWakeRequested = false;
+}
+
+void TAnimatedView::WakeAnimation()
+{
+    {
+        std::lock_guard<std::mutex> guard(mWakeLock);
+        mWakeRequested = true;
+    }
+    mWake.notify_all();
 }
 
 void TAnimatedView::StopAnimation()
@@ -79,6 +99,13 @@ void TAnimatedView::StopAnimation()
     Animation expected = Animation::Running;
     if (!mState.compare_exchange_strong(expected, Animation::Stopped))
         return;
+    // A pausing thread ends without waiting for its next frame. Notifying
+    // under the lock means the thread either sees the new state before it
+    // pauses or is already waiting to be woken.
+    {
+        std::lock_guard<std::mutex> guard(mWakeLock);
+        mWake.notify_all();
+    }
     // The hook may be waiting for the window's lock to show its frame:
     // give up every hold this thread has so that it can finish.
     BWindow* window = Window();

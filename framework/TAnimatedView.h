@@ -5,6 +5,10 @@
 // without the window's lock: a subclass that draws on screen locks the
 // window itself each frame, with a time-out.
 //
+// Between frames the thread pauses for the rest of the frame period;
+// WakeAnimation ends the pause early, once (a view that could not show its
+// first frame asks for the next one as soon as its window is shown).
+//
 // The semaphore `quitSem` ("AnimatedViewQuit") is held by the animation
 // thread exactly while DrawMe runs. Leaving the window stops the thread
 // after its current frame: DetachedFromWindow gives the window's lock up
@@ -25,6 +29,8 @@
 #include "platform/kernel/SupportDefs.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 class TAnimatedView : public BView {
 public:
@@ -55,6 +61,12 @@ public:
     // window locked by the calling thread, the lock is given up while
     // waiting and taken back as often as it was held.
     void StopAnimation();
+
+    // Cuts the pause between two frames short: the next frame starts at
+    // once, or right after the one being drawn. For a view whose frames
+    // could not be shown yet, when it can show one (its window is shown);
+    // the pacing goes on from that frame. Any thread.
+    void WakeAnimation();
 
     Animation State() const { return mState.load(); }
     int32 FrameRate() const { return frameRate.load(); }
@@ -94,5 +106,11 @@ protected:
     thread_id animationThread;
 
 private:
+    // The pause after a frame, cut short by WakeAnimation and StopAnimation.
+    void Pause(bigtime_t microseconds);
+
     std::atomic<Animation> mState;
+    std::mutex mWakeLock;
+    std::condition_variable mWake;
+    bool mWakeRequested;
 };

@@ -173,6 +173,36 @@ TEST(TAnimatedView, FirstAndSecondHookArguments)
     EXPECT_GT(calls[1].time, calls[0].time);
 }
 
+TEST(TAnimatedView, WakeStartsTheNextFrameAtOnceAndThePacingGoesOn)
+{
+    RecordingView view;
+    // A second between frames: a woken frame comes long before that.
+    view.SetRate(1);
+    view.Run(B_NORMAL_PRIORITY);
+    ASSERT_TRUE(view.WaitForCalls(1));
+    view.WakeAnimation();
+    ASSERT_TRUE(view.WaitForCalls(3));
+    view.StopAnimation();
+    std::vector<FrameCall> calls = view.Calls();
+    EXPECT_LT(calls[1].time - calls[0].time, 0.75f) << "the wake did not cut the pause short";
+    // One wake, one early frame: the next one keeps the frame period.
+    EXPECT_GE(calls[2].start - calls[1].start, 950000);
+}
+
+TEST(TAnimatedView, StopDoesNotWaitForTheRestOfThePause)
+{
+    RecordingView view;
+    view.SetRate(1);
+    view.Run(B_NORMAL_PRIORITY);
+    ASSERT_TRUE(view.WaitForCalls(1));
+    // The thread is in its pause of about a second after frame 0.
+    bigtime_t stopStart = system_time();
+    view.StopAnimation();
+    EXPECT_LT(system_time() - stopStart, 600000) << "the stop waited for the pause to end";
+    EXPECT_EQ(view.Calls().size(), 1u);
+    EXPECT_EQ(view.State(), TAnimatedView::Animation::Stopped);
+}
+
 TEST(TAnimatedView, RunStartsOnlyOnce)
 {
     RecordingView view;
