@@ -102,8 +102,8 @@ wait_for_line() {
     fail "no line '$text' in $file within $seconds s"
 }
 
-# milliseconds: the clock in milliseconds.
-milliseconds() {
+# now_ms: a clock in milliseconds.
+now_ms() {
     echo $(($(date +%s%N) / 1000000))
 }
 
@@ -115,11 +115,11 @@ wait_for_exit() {
     local pid=$1
     local seconds=${2:-20}
     local start
-    start=$(milliseconds)
+    start=$(now_ms)
     local end=$((start + seconds * 1000))
     # An ended child stays a zombie until it is waited for.
     while kill -0 "$pid" 2>/dev/null && [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null)" != Z ]; do
-        if [ "$(milliseconds)" -ge "$end" ]; then
+        if [ "$(now_ms)" -ge "$end" ]; then
             kill -KILL "$pid" 2>/dev/null
             wait "$pid" 2>/dev/null
             E2E_STATUS=124
@@ -128,7 +128,7 @@ wait_for_exit() {
         fi
         sleep 0.01
     done
-    E2E_MS=$(($(milliseconds) - start))
+    E2E_MS=$(($(now_ms) - start))
     wait "$pid"
     E2E_STATUS=$?
 }

@@ -126,11 +126,6 @@ alive() {
     kill -0 "$1" 2>/dev/null && [ "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" != Z ]
 }
 
-# now_ms: a clock in milliseconds.
-now_ms() {
-    echo $(($(date +%s%N) / 1000000))
-}
-
 # click_quits PID: a click on the screen ends the program with status 0
 # within a second.
 click_quits() {
