@@ -649,7 +649,9 @@ namespace {
                 return;
             window->sdlId = SDL_GetWindowID(window->window);
             mBySdlId[window->sdlId] = window;
-            ApplySettings(*window);
+            // A popup's flags say all there is to say about it.
+            if (!IsPopup(*window))
+                ApplySettings(*window);
             made = true;
         });
         if (!made)

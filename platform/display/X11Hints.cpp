@@ -207,8 +207,9 @@ void FocusX11Window(SDL_Window* window)
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
         return;
+    // Errors of requests made before this one are ignored with it; none of
+    // SDL's own is worth ending the program for.
     ::Display* display = info.info.x11.display;
-    XSync(display, False);
     XErrorHandler previous = XSetErrorHandler(IgnoreError);
     XSetInputFocus(display, info.info.x11.window, RevertToParent, CurrentTime);
     XSync(display, False);

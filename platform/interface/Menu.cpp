@@ -31,6 +31,7 @@ BMenu::~BMenu()
 {
     if (mSession != nullptr)
         mSession->MenuGone(this);
+    zevrin::MenuSession::DropKeptPopups(this, false);
     if (mSuperitem != nullptr)
         mSuperitem->mSubmenu = nullptr;
     for (BMenuItem* item : mItems) {
@@ -98,6 +99,9 @@ BMenuItem* BMenu::RemoveItem(int32 index)
         mSession->ItemRemoved(this, item);
     mItems.erase(mItems.begin() + index);
     item->mMenu = nullptr;
+    // A submenu that leaves may outlive the window its kept popup posts to.
+    if (item->Submenu() != nullptr)
+        zevrin::MenuSession::DropKeptPopups(item->Submenu(), true);
     if (mHighlight >= CountItems())
         mHighlight = -1;
     ItemsChanged();

@@ -124,4 +124,7 @@ private:
     int32 mHighlight = -1;
     float mScroll = 0;
     bool mScrollable = false;
+    // The hidden popup window a bar's menu was last shown in, kept for the
+    // next time (a display window id; 0 for none).
+    int32 mKeptPopup = 0;
 };

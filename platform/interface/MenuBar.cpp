@@ -67,6 +67,13 @@ void BMenuBar::AttachedToWindow()
     }
 }
 
+void BMenuBar::DetachedFromWindow()
+{
+    // The popups kept for the menus post to the window: they go with it.
+    zevrin::MenuSession::DropKeptPopups(this, true);
+    BMenu::DetachedFromWindow();
+}
+
 void BMenuBar::Draw(BRect)
 {
     float height = 0;

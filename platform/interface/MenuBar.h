@@ -21,6 +21,7 @@ public:
     void Draw(BRect updateRect) override;
     void MouseDown(BPoint where) override;
     void AttachedToWindow() override;
+    void DetachedFromWindow() override;
 
     // Opens the menu at that index as F10 does, its first item highlighted;
     // false when there is none to open.

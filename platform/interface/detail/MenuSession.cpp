@@ -234,6 +234,19 @@ void MenuSession::EndWindowSession(BWindow* window)
     state.menuSession = nullptr;
 }
 
+void MenuSession::DropKeptPopups(BMenu* menu, bool submenus)
+{
+    if (menu->mKeptPopup != 0 && Display::IsRunning())
+        Display::Get().DestroyWindow(menu->mKeptPopup);
+    menu->mKeptPopup = 0;
+    if (!submenus)
+        return;
+    for (int32 i = 0; i < menu->CountItems(); ++i) {
+        if (BMenu* submenu = menu->SubmenuAt(i))
+            DropKeptPopups(submenu, true);
+    }
+}
+
 MenuSession* MenuSession::Of(BMenu* menu)
 {
     return menu != nullptr ? menu->mSession : nullptr;
@@ -393,7 +406,15 @@ void MenuSession::Open(BMenu* menu, BRect anchor, bool beside)
         | B_AVOID_FOCUS;
     settings.kind = display::WindowKind::PopupMenu;
     Display& display = Display::Get();
-    popup.id = display.CreateWindow(settings, mHost);
+    // The menus of a bar keep their popup, hidden, for the next time: the
+    // window system makes a window far more slowly than it shows one.
+    if (menu->mKeptPopup != 0) {
+        popup.id = menu->mKeptPopup;
+        menu->mKeptPopup = 0;
+        display.SetFrame(popup.id, popup.frame);
+    } else {
+        popup.id = display.CreateWindow(settings, mHost);
+    }
     if (popup.id == 0) {
         popup.bitmap->RemoveChild(menu);
         return;
@@ -402,14 +423,15 @@ void MenuSession::Open(BMenu* menu, BRect anchor, bool beside)
     mPopups.push_back(std::move(popup));
     Popup& shown = mPopups.back();
     display.ShowWindow(shown.id);
-    RecordOpen(menu, shown.id, shown.frame);
     if (!display.AttachSurface(shown.id, int32(shownWidth) + 1, int32(shownHeight) + 1, &shown.surface,
             &shown.surfaceRowBytes))
         shown.surface = nullptr;
-    Draw(shown);
+    // A menu counts as open once it is on the screen.
+    Draw(shown, true);
+    RecordOpen(menu, shown.id, shown.frame);
 }
 
-void MenuSession::Draw(Popup& popup)
+void MenuSession::Draw(Popup& popup, bool wait)
 {
     BBitmap* bitmap = popup.bitmap.get();
     bitmap->Lock();
@@ -425,16 +447,23 @@ void MenuSession::Draw(Popup& popup)
         for (int32 y = 0; y < height; ++y)
             std::memcpy(popup.surface + size_t(y) * size_t(popup.surfaceRowBytes),
                 bits + size_t(y) * size_t(bitmap->BytesPerRow()), size_t(width) * 4);
-        display.Present(popup.id, popup.surface, width, height, popup.surfaceRowBytes, &all, 1, false);
+        display.Present(popup.id, popup.surface, width, height, popup.surfaceRowBytes, &all, 1, wait);
     } else {
-        display.Present(popup.id, bits, width, height, bitmap->BytesPerRow(), &all, 1, false);
+        display.Present(popup.id, bits, width, height, bitmap->BytesPerRow(), &all, 1, wait);
     }
 }
 
 void MenuSession::ClosePopup(Popup& popup)
 {
-    if (popup.id != 0 && Display::IsRunning())
-        Display::Get().DestroyWindow(popup.id);
+    if (popup.id != 0 && Display::IsRunning()) {
+        // Only the bar's window lives as long as the menus' popups may.
+        if (mBar != nullptr && popup.menu != nullptr && popup.menu->mKeptPopup == 0) {
+            Display::Get().HideWindow(popup.id);
+            popup.menu->mKeptPopup = popup.id;
+        } else {
+            Display::Get().DestroyWindow(popup.id);
+        }
+    }
     popup.id = 0;
     if (popup.menu != nullptr) {
         RecordClosed(popup.menu);

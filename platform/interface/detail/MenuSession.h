@@ -68,6 +68,10 @@ public:
     // For BWindow, when it quits: closes its menus.
     static void EndWindowSession(BWindow* window);
 
+    // Destroys the hidden popup kept for the menu and, with submenus, for
+    // every menu under it.
+    static void DropKeptPopups(BMenu* menu, bool submenus);
+
     // Where an item of the menu without a target of its own sends: the
     // window of the bar it is in, or of the popup menu's session.
     static BLooper* DefaultTarget(BMenu* menu);
@@ -90,7 +94,8 @@ public:
     // The session showing the menu, or null. On the host's thread.
     static MenuSession* Of(BMenu* menu);
     // For tests, from any thread: the display's window that shows an open
-    // menu, and its frame on the screen; 0 for a menu that is not open.
+    // menu, once it is on the screen, and its frame there; 0 for a menu
+    // that is not open.
     static display::window_id PopupOf(const BMenu* menu, BRect* frame = nullptr);
 
 private:
@@ -115,7 +120,9 @@ private:
     void OpenSubmenu(size_t level, bool highlightFirst);
     void Open(BMenu* menu, BRect anchor, bool beside);
     void Place(Popup& popup, float width, float height, BRect anchor, bool beside);
-    void Draw(Popup& popup);
+    // Draws the menu and hands it to the display; with wait, returns once
+    // it is on the screen.
+    void Draw(Popup& popup, bool wait = false);
     void CloseAbove(size_t level);
     void ClosePopup(Popup& popup);
     void Choose(BMenuItem* item);
