@@ -591,3 +591,47 @@ TEST(MessageRunner, SendsItsCountAndNothingAfterItIsDeleted)
     if (window->Lock())
         window->Quit();
 }
+
+TEST_F(TextViewTest, TheCaretBlinksInTheActiveWindow)
+{
+    InputEvent focus;
+    focus.kind = InputEvent::Kind::FocusGained;
+    zevrin::display::InjectInput(mWindow, focus);
+    Type("ab");
+    ASSERT_TRUE(zevrin::test::WaitFor([&] { return mWindow->IsActive(); }));
+    // The caret's column, in window coordinates.
+    BPoint caret = WindowPointAt(FieldText(), 2);
+    BRect column(caret.x, caret.y - 3, caret.x, caret.y + 3);
+    auto inked = [&] {
+        zevrin::test::Pixels shown = zevrin::test::ReadPixels(mWindow);
+        return shown.Count(column, 0xffffff, 60) < 7;
+    };
+    ASSERT_TRUE(zevrin::test::WaitFor(inked)) << "the caret never showed";
+    ASSERT_TRUE(zevrin::test::WaitFor([&] { return !inked(); })) << "the caret never went";
+    ASSERT_TRUE(zevrin::test::WaitFor(inked)) << "the caret never came back";
+}
+
+TEST_F(TextViewTest, WrappedLinesAndAReadOnlyView)
+{
+    ASSERT_TRUE(mWindow->Lock());
+    mArea->SetText("many short words that cannot all stand on one line of this narrow view");
+    float top = mArea->PointAt(0).y;
+    float last = mArea->PointAt(mArea->TextLength()).y;
+    EXPECT_GT(last, top + mArea->LineHeight()) << "no wrapping";
+    // Every line fits the text rectangle.
+    for (int32 offset = 0; offset <= mArea->TextLength(); offset++)
+        EXPECT_LE(mArea->PointAt(offset).x, mArea->TextRect().right + 1) << "offset " << offset;
+    mArea->SetWordWrap(false);
+    EXPECT_EQ(mArea->PointAt(mArea->TextLength()).y, top) << "one line without wrapping";
+    mArea->MakeEditable(false);
+    mArea->MakeFocus(true);
+    mArea->Select(0, 0);
+    mWindow->Unlock();
+    Type("x");
+    Press(Key::Backspace);
+    Press(Key::Right, B_SHIFT_KEY);
+    Sync();
+    State state = Read(mArea);
+    EXPECT_EQ(state.text.substr(0, 4), "many") << "a read-only view changed";
+    EXPECT_EQ(state.finish, 1) << "selection still works";
+}
