@@ -37,6 +37,11 @@ click 200 61
 xdotool key --delay 20 ctrl+v Return
 wait_for_line "$E2E_WORK/demo.out" "plain: héllo wörld"
 xdotool key --delay 20 ctrl+a BackSpace
+# Characters beyond ASCII arrive through the X input method as UTF-8.
+xdotool type --delay 40 "жé"
+xdotool key --delay 20 Left BackSpace Return
+wait_for_line "$E2E_WORK/demo.out" "plain: é"
+xdotool key --delay 20 ctrl+a BackSpace
 xdotool type --delay 20 "copied text"
 xdotool key --delay 20 ctrl+a ctrl+c
 copied=
@@ -61,7 +66,7 @@ wait_for_line "$E2E_WORK/demo.out" "plain: copied textXY"
 # The tooltip: asked for as the pointer rests over the area.
 : >"$E2E_WORK/demo.out"
 xdotool mousemove --window "$wid" 200 140
-asked=$(milliseconds)
+asked=$(now_ms)
 wait_for_line "$E2E_WORK/demo.out" tip
 tip=
 for attempt in $(seq 1 100); do
@@ -76,9 +81,9 @@ window_property "$tip" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_TOOLTIP
 # since_asked COMMAND...: runs the command every 20 ms until it succeeds,
 # then prints the milliseconds since the request; fails after 20 s.
 since_asked() {
-    while [ $(($(milliseconds) - asked)) -lt 20000 ]; do
+    while [ $(($(now_ms) - asked)) -lt 20000 ]; do
         if "$@"; then
-            echo $(($(milliseconds) - asked))
+            echo $(($(now_ms) - asked))
             return 0
         fi
         sleep 0.02
