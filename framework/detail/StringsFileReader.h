@@ -38,8 +38,7 @@ public:
     };
 
     // Opens the strings file at path, as the data-file reader opens a file
-    // for reading (the platform's path limit, no directories). The same
-    // test tells whether there is a strings file at all.
+    // for reading: paths up to the platform's limit, no directories.
     bool Open(const char* path);
 
     // The next record. A header whose name cannot be read (no quotes, or
