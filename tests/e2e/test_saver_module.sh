@@ -80,7 +80,9 @@ wait_for_exit "$E2E_LAST_PID" 10
 [ "$E2E_STATUS" = 0 ] || fail "a click gave status $E2E_STATUS: $(cat "$E2E_WORK/own.out")"
 run_bg "$E2E_WORK/own2.out" "$SAVER"
 own=$(wait_for_window zevrin-saver)
-xdotool key --window "$own" Escape
+# The key's release goes to a window that is gone by then: xdotool's own
+# complaint about it is not the module's.
+xdotool key --window "$own" Escape 2>/dev/null
 wait_for_exit "$E2E_LAST_PID" 10
 [ "$E2E_STATUS" = 0 ] || fail "Escape gave status $E2E_STATUS: $(cat "$E2E_WORK/own2.out")"
 
