@@ -205,6 +205,27 @@ int32 BTextView::LineOf(int32 offset) const
     return int32(found - mLineStarts.begin()) - 1;
 }
 
+// Where a line's characters end: before its newline, or where the next
+// line starts.
+int32 BTextView::DrawnEnd(int32 line) const
+{
+    if (size_t(line) + 1 >= mLineStarts.size())
+        return int32(mText.size());
+    int32 next = mLineStarts[size_t(line) + 1];
+    return next > 0 && mText[size_t(next) - 1] == '\n' ? next - 1 : next;
+}
+
+// The x of a line's right end. A wrapped line's last character is not
+// followed by an x of its own line: its advance is measured.
+float BTextView::LineRight(int32 line) const
+{
+    int32 end = DrawnEnd(line);
+    if (end == LineEnd(line))
+        return mX[size_t(end)];
+    int32 last = PreviousBoundary(end);
+    return mX[size_t(last)] + StringWidth(mText.data() + last, end - last);
+}
+
 // Where the caret may stand last on a line: before its newline, or at the
 // text's end.
 int32 BTextView::LineEnd(int32 line) const
@@ -390,24 +411,25 @@ void BTextView::Draw(BRect updateRect)
         if (top + height <= updateRect.top)
             continue;
         int32 start = mLineStarts[size_t(line)];
-        int32 end = LineEnd(line);
+        int32 end = DrawnEnd(line);
+        float lineRight = LineRight(line);
         // Only the characters that can show are drawn: from the last one
         // starting left of the area to the first one starting right of it.
         auto first = mX.begin() + start;
-        auto last = mX.begin() + end + 1;
+        auto last = mX.begin() + end;
         int32 from = int32(std::upper_bound(first, last, left - textLeft) - mX.begin()) - 1;
         from = Snap(std::max(from, start));
         if (from > start)
             from = std::max(start, PreviousBoundary(from));
         int32 to = int32(std::upper_bound(first, last, right - textLeft) - mX.begin());
-        to = std::min(end, NextBoundary(std::min(to, end)));
+        to = std::min(end, NextBoundary(to));
         float baseline = top + std::ceil(metrics.ascent);
         int32 a = std::clamp(selStart, from, to);
         int32 b = std::clamp(selEnd, from, to);
         bool selected = selStart != selEnd && selEnd > start && selStart <= end;
         if (selected) {
             float x0 = textLeft + mX[size_t(std::max(selStart, start))];
-            float x1 = textLeft + mX[size_t(std::min(selEnd, end))];
+            float x1 = textLeft + (selEnd >= end ? lineRight : mX[size_t(selEnd)]);
             // A selected newline shows as a little room after the line.
             if (selEnd > end && end < int32(mText.size()))
                 x1 += std::ceil(height / 3);

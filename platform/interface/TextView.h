@@ -139,6 +139,8 @@ private:
     void MeasureRange(int32 from, int32 to, float startX);
     int32 LineOf(int32 offset) const;
     int32 LineEnd(int32 line) const;
+    int32 DrawnEnd(int32 line) const;
+    float LineRight(int32 line) const;
     int32 NextBoundary(int32 offset) const;
     int32 PreviousBoundary(int32 offset) const;
     int32 Snap(int32 offset) const;

@@ -635,3 +635,25 @@ TEST_F(TextViewTest, WrappedLinesAndAReadOnlyView)
     EXPECT_EQ(state.text.substr(0, 4), "many") << "a read-only view changed";
     EXPECT_EQ(state.finish, 1) << "selection still works";
 }
+
+TEST_F(TextViewTest, AWordLongerThanTheLineWrapsWithEveryCharacterDrawn)
+{
+    ASSERT_TRUE(mWindow->Lock());
+    // No space to break at: the line breaks inside the word, and the
+    // character before the break is still drawn at the line's end.
+    mArea->SetText(std::string(200, 'W').c_str());
+    mArea->Select(0, 0);
+    mArea->SetHighColor(0, 0, 0);
+    float height = mArea->LineHeight();
+    int32 secondLine = mArea->OffsetAt(BPoint(mArea->TextRect().left, mArea->TextRect().top + height * 1.5f));
+    ASSERT_GT(secondLine, 0);
+    BPoint lastOnFirst = mArea->PointAt(secondLine - 1);
+    EXPECT_EQ(lastOnFirst.y, mArea->PointAt(0).y) << "the character before the break is on the first line";
+    BPoint corner = mArea->ConvertToScreen(lastOnFirst);
+    BRect frame = mWindow->Frame();
+    BRect glyph(corner.x - frame.left, corner.y - frame.top, corner.x - frame.left + 8, corner.y - frame.top + height - 1);
+    mWindow->Unlock();
+    zevrin::test::Pixels shown = zevrin::test::ReadPixels(mWindow);
+    int32 area = int32(glyph.Width() + 1) * int32(glyph.Height() + 1);
+    EXPECT_LT(shown.Count(glyph, 0xffffff), area) << "the last character of the line is not drawn";
+}
