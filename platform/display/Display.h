@@ -31,8 +31,8 @@ namespace zevrin::display {
 // What a window is to the window system. A popup menu is never managed,
 // decorated or focused by a window manager (an override-redirect window on
 // X11), stays out of task lists and is never blocked by a modal window;
-// while one is shown, the keys typed go to its target rather than to the
-// window that keeps the focus.
+// while one is shown, the keys typed and the mouse input of every window go
+// to its target rather than to the window they are in.
 enum class WindowKind {
     Normal,
     PopupMenu,

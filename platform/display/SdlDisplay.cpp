@@ -347,11 +347,13 @@ namespace {
         void FlushPendingKey();
         void PostKeyDown(SdlWindow& window, const char* bytes, int32 length, uint8 byte, int32 scancode,
             uint32 modifiers, bool repeat);
-        void PostMouse(SdlWindow& window, uint32 what, int32 x, int32 y, uint32 buttons, int32 clicks);
+        // Mouse input in window, posted to receiver.
+        void PostMouse(SdlWindow& window, SdlWindow& receiver, uint32 what, int32 x, int32 y, uint32 buttons,
+            int32 clicks);
         std::shared_ptr<SdlWindow> FromSdl(uint32 sdlId);
-        // Where the keys typed in a window go: the popup menu shown last,
-        // or the window itself.
-        std::shared_ptr<SdlWindow> KeyTarget(std::shared_ptr<SdlWindow> window);
+        // Where the input of a window goes: to the popup menu shown last,
+        // or to the window itself.
+        std::shared_ptr<SdlWindow> InputTarget(std::shared_ptr<SdlWindow> window);
         // The modal window that takes the input away from the others, or null.
         SdlWindow* Blocker();
         bool IsBlocked(SdlWindow& window);
@@ -597,7 +599,7 @@ namespace {
         return window.settings.kind != WindowKind::Normal;
     }
 
-    std::shared_ptr<SdlWindow> SdlDisplay::KeyTarget(std::shared_ptr<SdlWindow> window)
+    std::shared_ptr<SdlWindow> SdlDisplay::InputTarget(std::shared_ptr<SdlWindow> window)
     {
         std::shared_ptr<SdlWindow> popup;
         for (auto& entry : mBySdlId) {
@@ -1217,7 +1219,8 @@ namespace {
         return blocker != nullptr && blocker != &window;
     }
 
-    void SdlDisplay::PostMouse(SdlWindow& window, uint32 what, int32 x, int32 y, uint32 buttons, int32 clicks)
+    void SdlDisplay::PostMouse(SdlWindow& window, SdlWindow& receiver, uint32 what, int32 x, int32 y,
+        uint32 buttons, int32 clicks)
     {
         int32 windowX = 0;
         int32 windowY = 0;
@@ -1227,7 +1230,7 @@ namespace {
         mButtons.store(buttons);
         uint32 modifiers = ModifiersFromSdl(uint16(SDL_GetModState()));
         mModifiers.store(modifiers);
-        if (IsBlocked(window)) {
+        if (IsBlocked(receiver)) {
             if (what == B_MOUSE_DOWN)
                 SDL_RaiseWindow(Blocker()->window);
             return;
@@ -1240,7 +1243,7 @@ namespace {
         message.AddInt32("modifiers", int32(modifiers));
         if (what == B_MOUSE_DOWN)
             message.AddInt32("clicks", clicks);
-        window.Post(&message);
+        receiver.Post(&message);
     }
 
     void SdlDisplay::PostKeyDown(SdlWindow& window, const char* bytes, int32 length, uint8 byte, int32 scancode,
@@ -1270,7 +1273,7 @@ namespace {
         mModifiers.store(modifiers);
         if (window == nullptr)
             return;
-        window = KeyTarget(window);
+        window = InputTarget(window);
         SDL_Keycode sym = event.keysym.sym;
         uint8 byte = ByteOfKey(sym);
         if (byte != 0) {
@@ -1296,7 +1299,7 @@ namespace {
         pending.swap(mPendingKey);
         if (window == nullptr)
             return;
-        window = KeyTarget(window);
+        window = InputTarget(window);
         int32 scancode = 0;
         uint32 modifiers = mModifiers.load();
         bool repeat = false;
@@ -1467,7 +1470,8 @@ namespace {
                 buttons |= button;
             else
                 buttons &= ~button;
-            PostMouse(*window, event.type == SDL_MOUSEBUTTONDOWN ? B_MOUSE_DOWN : B_MOUSE_UP, event.button.x,
+            PostMouse(*window, *InputTarget(window), event.type == SDL_MOUSEBUTTONDOWN ? B_MOUSE_DOWN : B_MOUSE_UP,
+                event.button.x,
                 event.button.y, buttons, event.button.clicks);
             break;
         }
@@ -1475,7 +1479,7 @@ namespace {
             std::shared_ptr<SdlWindow> window = FromSdl(event.motion.windowID);
             if (window == nullptr)
                 return;
-            PostMouse(*window, B_MOUSE_MOVED, event.motion.x, event.motion.y, mButtons.load(), 0);
+            PostMouse(*window, *InputTarget(window), B_MOUSE_MOVED, event.motion.x, event.motion.y, mButtons.load(), 0);
             break;
         }
         case SDL_KEYDOWN:
@@ -1488,7 +1492,7 @@ namespace {
             mModifiers.store(modifiers);
             if (window == nullptr)
                 return;
-            window = KeyTarget(window);
+            window = InputTarget(window);
             if (IsBlocked(*window))
                 return;
             uint8 byte = ByteOfKey(event.key.keysym.sym);

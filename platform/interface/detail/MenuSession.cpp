@@ -209,6 +209,8 @@ bool MenuSession::RouteWindowMessage(BWindow* window, BMessage* message)
 
 bool MenuSession::WindowKey(BWindow* window, uint32 byte, uint32 key, uint32 modifiers)
 {
+    if (byte != B_FUNCTION_KEY && (modifiers & B_COMMAND_KEY) == 0)
+        return false;
     std::vector<BMenuBar*> bars = BarsOf(window);
     if (bars.empty())
         return false;

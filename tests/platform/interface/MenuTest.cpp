@@ -636,3 +636,57 @@ TEST_F(MenuTest, PopUpMenuGoReturnsTheItemChosenByKeys)
     Sync();
     EXPECT_TRUE(mWindow->Log().empty()) << "Go without deliversMessage sends nothing";
 }
+
+TEST_F(MenuTest, PopUpMenuGoEndsWithoutAChoiceOnAClickOutside)
+{
+    Build();
+    BPopUpMenu popup("popup");
+    popup.AddItem(new BMenuItem("One", new BMessage(kRecentA)));
+    BRect window = mWindow->Frame();
+    zevrin::test::Blocking<BMenuItem*> go([&] { return popup.Go(BPoint(window.left + 50, window.top + 80)); });
+    ASSERT_TRUE(WaitFor([&] { return MenuSession::PopupOf(&popup) != 0; }));
+    // In the window, where the menu is not: the window's input goes to the
+    // open menu, which closes.
+    Click(BPoint(window.right - 5, window.bottom - 5));
+    BMenuItem* chosen = popup.ItemAt(0);
+    ASSERT_TRUE(go.Wait(&chosen));
+    EXPECT_EQ(chosen, nullptr);
+    EXPECT_EQ(MenuSession::PopupOf(&popup), 0);
+}
+
+TEST_F(MenuTest, MarkedItemsShowACheckAndShortcutsStandAtTheRight)
+{
+    Build();
+    ASSERT_TRUE(mWindow->Lock());
+    mFile->ItemAt(1)->SetMarked(true);
+    mWindow->Unlock();
+    Click(TitleCentre(0));
+    ASSERT_TRUE(WaitFor([&] { return IsOpen(mFile); }));
+    zevrin::display::window_id id = 0;
+    BRect frame = PopupFrame(mFile, &id);
+    Sync();
+    zevrin::test::Pixels shown;
+    ASSERT_TRUE(Display::Get().CopyContents(id, &shown.pixels, &shown.width, &shown.height));
+    BRect newRow = ItemFrame(mFile, 0);
+    BRect openRow = ItemFrame(mFile, 1);
+    BRect markColumn(2, 0, zevrin::menu_look::kMarkColumn - 4, 0);
+    auto dark = [&](BRect row, float left, float right) {
+        return shown.Count(BRect(left, row.top, right, row.bottom), 0x000000, 90);
+    };
+    EXPECT_GT(dark(openRow, markColumn.left, markColumn.right), 4) << "the check mark of Open...";
+    EXPECT_EQ(dark(newRow, markColumn.left, markColumn.right), 0) << "New is not marked";
+    // "Ctrl+N" and "Ctrl+Q" end at the same column near the right edge.
+    float right = frame.Width() - zevrin::menu_look::kRightPadding;
+    auto lastDark = [&](BRect row) {
+        for (int32 x = shown.width - 1; x >= 0; x--) {
+            if (dark(row, float(x), float(x)) > 0)
+                return x;
+        }
+        return -1;
+    };
+    int32 newEnd = lastDark(newRow);
+    int32 quitEnd = lastDark(ItemFrame(mFile, 5));
+    EXPECT_GE(newEnd, int32(right) - 3);
+    EXPECT_LE(newEnd, int32(right) + 1);
+    EXPECT_NEAR(quitEnd, newEnd, 2);
+}
