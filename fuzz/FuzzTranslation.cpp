@@ -1,7 +1,7 @@
 // Identifies and translates arbitrary bytes with every image translator
 // that claims them. A bitmap that comes out of an image file must be a
-// well-formed B_RGB32 bitmap within the size limits; a small one is written back as PNG, BMP
-// and JPEG and must read again at the same size. The bytes are also
+// well-formed B_RGB32 bitmap within the size limits; a small one is written back as PNG, BMP,
+// JPEG, TIFF and WebP and must read again at the same size. The bytes are also
 // written straight into a bitmap stream.
 
 #include "platform/app/DataIO.h"
@@ -24,7 +24,8 @@ void Check(bool condition)
 void WriteBack(BBitmap* bitmap)
 {
     BTranslatorRoster* roster = BTranslatorRoster::Default();
-    for (uint32 format : { four_char_code("PNG "), four_char_code("BMP "), four_char_code("JPEG") }) {
+    for (uint32 format : { four_char_code("PNG "), four_char_code("BMP "), four_char_code("JPEG"), four_char_code("TIFF"),
+             four_char_code("WEBP") }) {
         BBitmapStream source(bitmap);
         BMallocIO encoded;
         status_t status = roster->Translate(&source, nullptr, nullptr, &encoded, format);

@@ -23,7 +23,7 @@ rm -f /tmp/zevrin-format.$$
 
 # Outside library headers: only .cpp files and internal headers of the
 # folders that own each library may include them.
-library_includes='#\s*include\s*[<"](SDL2?/|SDL[_a-z]*\.h|ft2build\.h|freetype/|fontconfig/|X11/)'
+library_includes='#\s*include\s*[<"](SDL2?/|SDL[_a-z]*\.h|ft2build\.h|freetype/|fontconfig/|X11/|tiff[a-z]*\.h|webp/|png\.h)'
 while IFS= read -r file; do
     [ -n "$file" ] || continue
     case "$file" in

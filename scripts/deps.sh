@@ -7,6 +7,8 @@ ZEVRIN_BUILD_PACKAGES=(
     libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
     libfreetype-dev libfontconfig-dev fonts-dejavu-core
     libx11-dev libxext-dev
+    libtiff-dev libwebp-dev
+    shared-mime-info hicolor-icon-theme
 )
 ZEVRIN_TEST_PACKAGES=(
     libgtest-dev libgmock-dev
@@ -23,7 +25,7 @@ ZEVRIN_PACKAGE_PACKAGES=(
     dpkg-dev file lintian desktop-file-utils appstream man-db
 )
 ZEVRIN_BENCH_PACKAGES=(
-    libbenchmark-dev libpixman-1-dev libopencv-dev libimagequant-dev
+    libbenchmark-dev libpixman-1-dev libopencv-dev libimagequant-dev libpng-dev
 )
 
 # zevrin_install_packages PACKAGE... installs the packages that dpkg does not

@@ -6,8 +6,10 @@
 // The image translators, one per format family, read PNG, JPEG, GIF, BMP,
 // TGA, TIFF, WebP, PNM, QOI and PCX into the kit's bitmap format
 // (B_TRANSLATOR_BITMAP, the 'bits' stream of BBitmapStream), as B_RGB32
-// bitmaps. The PNG, JPEG and BMP translators also write their format from
-// a 'bits' stream. Formats are told by content, strongest magic first and
+// bitmaps. The PNG, JPEG, BMP, TIFF and WebP translators also write their
+// format from a 'bits' stream (WebP lossless; alpha kept where the format
+// holds it, see detail/ImageCodec.h); each lists the formats it writes,
+// with their codes, names and MIME types, in GetOutputFormats. Formats are told by content, strongest magic first and
 // TGA, which has none, last; file names play no part. Images larger than
 // 32767 pixels a side or 2^26 pixels in all are refused from their header,
 // before anything is decoded.

@@ -1,8 +1,10 @@
-// The codec over SDL2_image. Sources and destinations reach SDL through
-// SDL_RWops whose callbacks call our streams, so files are read as the
-// decoder asks and never copied whole into memory. Only SDL's surface,
-// stream and pixel-format calls are used besides SDL2_image: nothing here
-// initialises an SDL subsystem.
+// The codec's entry points and its work over SDL2_image. Sources and
+// destinations reach SDL through SDL_RWops whose callbacks call our
+// streams, so files are read as the decoder asks and never copied whole
+// into memory. Only SDL's surface, stream and pixel-format calls are used
+// besides SDL2_image: nothing here initialises an SDL subsystem. TIFF and
+// the WebP encoder are handed to their own libraries (TiffCodec.cpp,
+// WebPCodec.cpp).
 
 #include "platform/translation/detail/ImageCodec.h"
 
@@ -44,7 +46,8 @@ Loader LoaderFor(ImageFormats::Family family)
     case ImageFormats::Family::Tga:
         return IMG_LoadTGA_RW;
     case ImageFormats::Family::Tiff:
-        return IMG_LoadTIF_RW;
+        // libtiff's own reader, in TiffCodec.cpp.
+        return nullptr;
     case ImageFormats::Family::WebP:
         return IMG_LoadWEBP_RW;
     case ImageFormats::Family::Pnm:
@@ -192,15 +195,15 @@ RWopsPointer StreamOps(StreamContext* context)
 void InitializeImageLibraries()
 {
     static std::once_flag once;
-    std::call_once(once, [] { IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG | IMG_INIT_TIF | IMG_INIT_WEBP); });
+    std::call_once(once, [] { IMG_Init(IMG_INIT_JPG | IMG_INIT_PNG | IMG_INIT_WEBP); });
 }
 
 // Whether a decoder that made a picture ran out of bytes on the way, and so
 // filled the rest with something of its own. The JPEG decoder reads ahead
 // in blocks and the PNM one a character past the last number, so for them
 // only a read that found nothing at all says so; the QOI and WebP decoders
-// read the whole file to its end, and libtiff reads past the last strip, so
-// their files are checked for completeness beforehand instead.
+// read the whole file to its end, so their files are checked for
+// completeness beforehand instead.
 bool CutShort(ImageFormats::Family family, const StreamContext& context)
 {
     switch (family) {
@@ -221,24 +224,16 @@ bool CutShort(ImageFormats::Family family, const StreamContext& context)
     return true;
 }
 
-// Writes all of buffer at the stream's position, moving it on.
-status_t WriteAll(BPositionIO* stream, const void* buffer, size_t size)
-{
-    ssize_t written = stream->Write(buffer, size);
-    if (written < 0)
-        return status_t(written);
-    return size_t(written) == size ? B_OK : B_IO_ERROR;
-}
-
 // The SDL surface format for the rows of a 'bits' stream of this colour
 // space, or SDL_PIXELFORMAT_UNKNOWN for one the encoder does not take.
-Uint32 SdlFormatOf(color_space space)
+// With alpha false the alpha bits are left out, so SDL takes the pixels as
+// opaque.
+Uint32 SdlFormatOf(color_space space, bool alpha)
 {
     switch (space) {
     case B_RGB32:
-        return SDL_PIXELFORMAT_RGB888;
     case B_RGBA32:
-        return SDL_PIXELFORMAT_ARGB8888;
+        return alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888;
     case B_RGB24:
         return SDL_PIXELFORMAT_BGR24;
     case B_RGB16:
@@ -246,7 +241,7 @@ Uint32 SdlFormatOf(color_space space)
     case B_RGB15:
         return SDL_PIXELFORMAT_RGB555;
     case B_RGBA15:
-        return SDL_PIXELFORMAT_ARGB1555;
+        return alpha ? SDL_PIXELFORMAT_ARGB1555 : SDL_PIXELFORMAT_RGB555;
     case B_CMAP8:
     case B_GRAY8:
         return SDL_PIXELFORMAT_INDEX8;
@@ -296,6 +291,9 @@ status_t Decode(ImageFormats::Family family, BPositionIO* source, BPositionIO* d
     if (status != B_OK)
         return status;
 
+    if (family == ImageFormats::Family::Tiff)
+        return TiffCodec::Decode(source, start, width, height, destination);
+
     StreamContext context { source, start };
     SurfacePointer pixels;
     {
@@ -319,54 +317,34 @@ status_t Decode(ImageFormats::Family family, BPositionIO* source, BPositionIO* d
     if (pixels->w < 1 || pixels->h < 1 || uint32(pixels->w) > ImageFormats::kMaxSide
         || uint32(pixels->h) > ImageFormats::kMaxSide)
         return B_ILLEGAL_DATA;
-
     // ARGB8888 is a 32-bit word with blue in the low byte, as B_RGB32.
-    TranslatorBitmap layout;
-    layout.width = uint32(pixels->w);
-    layout.height = uint32(pixels->h);
-    layout.bytesPerRow = layout.width * 4;
-    layout.colors = B_RGB32;
-    layout.dataSize = layout.bytesPerRow * layout.height;
-    uint8 header[kTranslatorBitmapHeaderSize];
-    WriteTranslatorBitmapHeader(layout, header);
-    status = WriteAll(destination, header, sizeof(header));
-    const uint8* row = static_cast<const uint8*>(pixels->pixels);
-    for (uint32 y = 0; y < layout.height && status == B_OK; y++, row += pixels->pitch)
-        status = WriteAll(destination, row, layout.bytesPerRow);
-    return status;
+    return WriteBitmap(destination, static_cast<const uint8*>(pixels->pixels), uint32(pixels->w), uint32(pixels->h),
+        size_t(pixels->pitch));
 }
 
 status_t Encode(Encoding encoding, BPositionIO* source, BPositionIO* destination)
 {
     ThreadStorageRelease release;
-    uint8 header[kTranslatorBitmapHeaderSize];
-    ssize_t got = source->Read(header, sizeof(header));
-    if (got < 0)
-        return status_t(got);
     TranslatorBitmap layout;
-    status_t status = ReadTranslatorBitmapHeader(header, size_t(got), &layout);
+    std::vector<uint8> rows;
+    status_t status = ReadBitmap(source, &layout, &rows);
     if (status != B_OK)
-        return B_ILLEGAL_DATA;
-    Uint32 format = SdlFormatOf(layout.colors);
+        return status;
+    bool alpha = HasAlpha(layout, rows);
+    Uint32 format = SdlFormatOf(layout.colors, alpha);
     if (format == SDL_PIXELFORMAT_UNKNOWN)
         return B_ILLEGAL_DATA;
 
-    // The stream must hold every row before a buffer is made for them.
-    off_t position = source->Position();
-    off_t size = 0;
-    if (position < 0 || source->GetSize(&size) != B_OK || size - position < off_t(layout.dataSize))
-        return B_ILLEGAL_DATA;
-    std::vector<uint8> rows;
-    try {
-        rows.resize(layout.dataSize);
-    } catch (const std::bad_alloc&) {
-        return B_NO_MEMORY;
+    bool ownEncoder = encoding == Encoding::Tiff || encoding == Encoding::WebP;
+    bool is32 = layout.colors == B_RGB32 || layout.colors == B_RGBA32;
+    if (ownEncoder && is32) {
+        // The rows are already what libtiff and libwebp take.
+        Pixels32 pixels { rows.data(), layout.width, layout.height, layout.bytesPerRow, alpha };
+        return encoding == Encoding::Tiff ? TiffCodec::Encode(pixels, destination)
+                                          : WebPCodec::Encode(pixels, destination);
     }
-    got = source->Read(rows.data(), rows.size());
-    if (got < 0 || size_t(got) != rows.size())
-        return B_ILLEGAL_DATA;
 
-    std::lock_guard<std::mutex> lock(sImageLock);
+    std::unique_lock<std::mutex> lock(sImageLock);
     InitializeImageLibraries();
     SurfacePointer surface(SDL_CreateRGBSurfaceWithFormatFrom(rows.data(), int(layout.width), int(layout.height),
         SDL_BITSPERPIXEL(format), int(layout.bytesPerRow), format));
@@ -374,6 +352,18 @@ status_t Encode(Encoding encoding, BPositionIO* source, BPositionIO* destination
         return B_NO_MEMORY;
     if (format == SDL_PIXELFORMAT_INDEX8 && SetPalette(surface.get(), layout.colors) != B_OK)
         return B_NO_MEMORY;
+
+    if (ownEncoder) {
+        // Other colour spaces reach those encoders as 32-bit pixels.
+        SurfacePointer converted(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+        lock.unlock();
+        if (converted == nullptr)
+            return B_NO_MEMORY;
+        Pixels32 pixels { static_cast<const uint8*>(converted->pixels), layout.width, layout.height,
+            size_t(converted->pitch), alpha };
+        return encoding == Encoding::Tiff ? TiffCodec::Encode(pixels, destination)
+                                          : WebPCodec::Encode(pixels, destination);
+    }
 
     StreamContext context { destination, destination->Position() };
     if (context.start < 0)
@@ -391,6 +381,9 @@ status_t Encode(Encoding encoding, BPositionIO* source, BPositionIO* destination
         break;
     case Encoding::Bmp:
         result = SDL_SaveBMP_RW(surface.get(), ops.get(), 0);
+        break;
+    case Encoding::Tiff:
+    case Encoding::WebP:
         break;
     }
     if (context.writeFailed)

@@ -2,7 +2,10 @@
 #include "platform/app/DataIO.h"
 #include "platform/interface/Bitmap.h"
 #include "platform/kernel/Errors.h"
+#include "platform/storage/File.h"
 #include "platform/translation/BitmapStream.h"
+#include "tests/platform/RunProgram.h"
+#include "tests/platform/storage/TempDirectory.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -148,8 +151,8 @@ TEST(BTranslatorRoster, ListsOneTranslatorPerFormatFamily)
         { "image/bmp", true },
         { "image/gif", false },
         { "image/x-tga", false },
-        { "image/tiff", false },
-        { "image/webp", false },
+        { "image/tiff", true },
+        { "image/webp", true },
         { "image/x-portable-anymap", false },
         { "image/x-qoi", false },
         { "image/vnd.zbrush.pcx", false },
@@ -162,32 +165,50 @@ TEST(BTranslatorRoster, ListsOneTranslatorPerFormatFamily)
     EXPECT_EQ(Roster()->GetOutputFormats(9999, &formats, &count), B_NO_TRANSLATOR);
 }
 
-TEST(BTranslatorRoster, WritesAndReadsBackPngJpegAndBmp)
+TEST(BTranslatorRoster, WritesAndReadsBackEveryFormat)
 {
+    enum class Alpha {
+        // Alpha varies over the image, 0 included.
+        Varying,
+        // Alpha is 0 everywhere: an image never given any.
+        None,
+    };
     struct Case {
         const char* mime;
         color_space space;
+        Alpha alpha;
         bool keepsAlpha;
         int tolerance;
     };
     const Case cases[] = {
-        { "image/png", B_RGB32, false, 0 },
-        { "image/png", B_RGBA32, true, 0 },
-        { "image/png", B_CMAP8, false, 0 },
-        { "image/bmp", B_RGB32, false, 0 },
-        { "image/bmp", B_RGBA32, true, 0 },
-        { "image/bmp", B_CMAP8, false, 0 },
-        { "image/jpeg", B_RGB32, false, 6 },
+        { "image/png", B_RGB32, Alpha::Varying, true, 0 },
+        { "image/png", B_RGB32, Alpha::None, false, 0 },
+        { "image/png", B_RGBA32, Alpha::Varying, true, 0 },
+        { "image/png", B_RGBA32, Alpha::None, false, 0 },
+        { "image/png", B_CMAP8, Alpha::None, false, 0 },
+        { "image/bmp", B_RGB32, Alpha::Varying, true, 0 },
+        { "image/bmp", B_RGB32, Alpha::None, false, 0 },
+        { "image/bmp", B_RGBA32, Alpha::Varying, true, 0 },
+        { "image/bmp", B_CMAP8, Alpha::None, false, 0 },
+        { "image/tiff", B_RGB32, Alpha::Varying, true, 0 },
+        { "image/tiff", B_RGB32, Alpha::None, false, 0 },
+        { "image/tiff", B_RGBA32, Alpha::Varying, true, 0 },
+        { "image/tiff", B_CMAP8, Alpha::None, false, 0 },
+        { "image/webp", B_RGB32, Alpha::Varying, true, 0 },
+        { "image/webp", B_RGB32, Alpha::None, false, 0 },
+        { "image/webp", B_RGBA32, Alpha::Varying, true, 0 },
+        { "image/webp", B_CMAP8, Alpha::None, false, 0 },
+        { "image/jpeg", B_RGB32, Alpha::Varying, false, 6 },
+        { "image/jpeg", B_RGB32, Alpha::None, false, 6 },
     };
     const color_map* map = system_colors();
     for (const Case& c : cases) {
         for (int32 width : { 1, 13, 33 }) {
-            SCOPED_TRACE(std::string(c.mime) + " space " + std::to_string(c.space) + " width " + std::to_string(width));
+            SCOPED_TRACE(std::string(c.mime) + " space " + std::to_string(c.space) + " width " + std::to_string(width)
+                + (c.alpha == Alpha::Varying ? " varying alpha" : " no alpha"));
             constexpr int32 kHeight = 5;
-            // B_RGB32 alpha is not shown, so it is not written: 0 here, as a
-            // cleared image has, must not make the file transparent.
-            auto alpha = c.keepsAlpha ? +[](int32 x, int32 y) { return uint8(x * 7 + y * 50); }
-                                      : +[](int32, int32) { return uint8(0); };
+            auto alpha = c.alpha == Alpha::Varying ? +[](int32 x, int32 y) { return uint8(x * 7 + y * 50); }
+                                                   : +[](int32, int32) { return uint8(0); };
             std::unique_ptr<BBitmap> original(MakeBitmap(width, kHeight, c.space, alpha));
             translator_id id = TranslatorFor(c.mime);
             ASSERT_NE(id, 0u);
@@ -195,6 +216,7 @@ TEST(BTranslatorRoster, WritesAndReadsBackPngJpegAndBmp)
             status_t status;
             std::unique_ptr<BMallocIO> encoded = Encode(original.get(), id, &status);
             ASSERT_EQ(status, B_OK);
+            EXPECT_EQ(encoded->Position(), 0);
             translator_info info;
             ASSERT_EQ(Roster()->Identify(encoded.get(), nullptr, &info), B_OK);
             EXPECT_EQ(info.translator, id);
@@ -224,9 +246,46 @@ TEST(BTranslatorRoster, WritesAndReadsBackPngJpegAndBmp)
                     ASSERT_EQ(out[x * 4 + 3], want[3]) << "alpha at (" << x << ", " << y << ")";
                 }
             }
-            EXPECT_LE(worst, c.tolerance);
+            EXPECT_LE(worst, c.tolerance) << "colours, transparent pixels included";
         }
     }
+}
+
+TEST(BTranslatorRoster, ListsTheFormatsEachTranslatorWrites)
+{
+    struct Case {
+        const char* mime;
+        uint32 type;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "image/png", four_char_code("PNG "), "PNG image" },
+        { "image/jpeg", four_char_code("JPEG"), "JPEG image" },
+        { "image/bmp", four_char_code("BMP "), "BMP image" },
+        { "image/tiff", four_char_code("TIFF"), "TIFF image" },
+        { "image/webp", four_char_code("WEBP"), "WebP image" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mime);
+        const translation_format* outputs = nullptr;
+        int32 count = 0;
+        ASSERT_EQ(Roster()->GetOutputFormats(TranslatorFor(c.mime), &outputs, &count), B_OK);
+        ASSERT_EQ(count, 2);
+        EXPECT_EQ(outputs[1].type, c.type);
+        EXPECT_EQ(outputs[1].group, B_TRANSLATOR_BITMAP);
+        EXPECT_STREQ(outputs[1].MIME, c.mime);
+        EXPECT_STREQ(outputs[1].name, c.name);
+        EXPECT_GT(outputs[1].quality, 0.0f);
+        EXPECT_GT(outputs[1].capability, 0.0f);
+    }
+    // Asking a translator for a format it does not write.
+    std::unique_ptr<BBitmap> bitmap(MakeBitmap(2, 2, B_RGB32, [](int32, int32) { return uint8(255); }));
+    BBitmapStream stream(bitmap.get());
+    BMallocIO out;
+    EXPECT_EQ(Roster()->Translate(TranslatorFor("image/png"), &stream, nullptr, &out, four_char_code("TIFF")),
+        B_NO_TRANSLATOR);
+    BBitmap* back = nullptr;
+    stream.DetachBitmap(&back);
 }
 
 TEST(BTranslatorRoster, IdentifiesByContentWithinTheHints)
@@ -380,7 +439,7 @@ TEST(BTranslatorRoster, TranslatesOnSeveralThreadsAtOnce)
 {
     std::unique_ptr<BBitmap> bitmap(MakeBitmap(24, 16, B_RGB32, [](int32, int32) { return uint8(255); }));
     std::vector<std::unique_ptr<BMallocIO>> files;
-    for (const char* mime : { "image/png", "image/jpeg", "image/bmp" }) {
+    for (const char* mime : { "image/png", "image/jpeg", "image/bmp", "image/tiff", "image/webp" }) {
         status_t status;
         files.push_back(Encode(bitmap.get(), TranslatorFor(mime), &status));
         ASSERT_EQ(status, B_OK) << mime;
@@ -401,4 +460,53 @@ TEST(BTranslatorRoster, TranslatesOnSeveralThreadsAtOnce)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(decoded.load(), 60);
+}
+
+TEST(BTranslatorRoster, ReadsTiffWithUnassociatedAlphaAsStored)
+{
+    // Two rows of four pixels, red, green, blue, alpha: half, none, full
+    // and a quarter alpha, so multiplied colours would show.
+    // clang-format off
+    const std::vector<uint8> rgba = {
+        200, 100,  50, 128,   10,  20,  30,   0,  255, 255, 255, 255,    1,   2,   3,  64,
+         90, 180, 240,  17,  250,   5, 128, 200,    0,   0,   0,   1,   77,  66,  55, 254,
+    };
+    // clang-format on
+    TempDirectory temp;
+    std::string raw = temp.Write("pixels.rgba", std::string(rgba.begin(), rgba.end()));
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        { "unassociated, deflate", { "-define", "tiff:alpha=unassociated", "-compress", "zip" } },
+        { "unassociated, uncompressed", { "-define", "tiff:alpha=unassociated", "-compress", "none" } },
+        { "unassociated, in tiles", { "-define", "tiff:alpha=unassociated", "-define", "tiff:tile-geometry=16x16" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string tiff = temp / "image.tif";
+        std::vector<std::string> command = { zevrin::test::kImageMagick, "-size", "4x2", "-depth", "8", "rgba:" + raw,
+            "-type", "TrueColorAlpha" };
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        command.push_back(tiff);
+        ASSERT_EQ(zevrin::test::RunProgram(command), 0);
+
+        BFile file(tiff.c_str(), B_READ_ONLY);
+        ASSERT_EQ(file.InitCheck(), B_OK);
+        status_t status;
+        std::unique_ptr<BBitmap> decoded = Decode(&file, &status);
+        ASSERT_EQ(status, B_OK);
+        ASSERT_NE(decoded, nullptr);
+        for (int32 y = 0; y < 2; y++) {
+            const uint8* row = static_cast<const uint8*>(decoded->Bits()) + y * decoded->BytesPerRow();
+            for (int32 x = 0; x < 4; x++) {
+                const uint8* want = &rgba[size_t(y * 4 + x) * 4];
+                const uint8* got = row + x * 4;
+                EXPECT_EQ((std::vector<int> { got[2], got[1], got[0], got[3] }),
+                    (std::vector<int> { want[0], want[1], want[2], want[3] }))
+                    << "pixel (" << x << ", " << y << ")";
+            }
+        }
+    }
 }
