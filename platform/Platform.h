@@ -48,6 +48,7 @@
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/File.h"
 #include "platform/storage/FindDirectory.h"
+#include "platform/storage/MimeType.h"
 #include "platform/storage/Node.h"
 #include "platform/storage/NodeInfo.h"
 #include "platform/storage/Path.h"

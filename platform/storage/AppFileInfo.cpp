@@ -8,6 +8,7 @@
 #include "platform/storage/detail/ResourceFormat.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -164,20 +165,21 @@ status_t BAppFileInfo::GetIconForType(const char* type, BBitmap* icon, icon_size
         return B_NO_INIT;
     if (icon == nullptr || (which != B_MINI_ICON && which != B_LARGE_ICON))
         return B_BAD_VALUE;
-    // The program declares no document types, so it carries icons for
-    // its own type only.
-    if (type != nullptr && type[0] != '\0') {
+    // The program's own type has its own icons; any other type the icons
+    // of the resources named after it ("SYS:L:<type>", "SYS:M:<type>"),
+    // which the resource compiler writes as it writes the program's.
+    std::string name = which == B_LARGE_ICON ? "SYS:L:" : "SYS:M:";
+    bool isOwn = type == nullptr || type[0] == '\0';
+    if (!isOwn) {
         char ownType[B_MIME_TYPE_LENGTH];
         char signature[B_MIME_TYPE_LENGTH];
-        bool isOwn = (GetType(ownType) == B_OK && std::strcmp(type, ownType) == 0)
+        isOwn = (GetType(ownType) == B_OK && std::strcmp(type, ownType) == 0)
             || (GetSignature(signature) == B_OK && std::strcmp(type, signature) == 0);
-        if (!isOwn)
-            return B_NAME_NOT_FOUND;
     }
-    const char* name = which == B_LARGE_ICON ? "SYS:L:STD_ICON" : "SYS:M:STD_ICON";
+    name += isOwn ? "STD_ICON" : type;
     size_t size = 0;
     const uint8* pixels = static_cast<const uint8*>(
-        mResources->LoadResource(which == B_LARGE_ICON ? kLargeIconType : kMiniIconType, name, &size));
+        mResources->LoadResource(which == B_LARGE_ICON ? kLargeIconType : kMiniIconType, name.c_str(), &size));
     if (pixels == nullptr)
         return B_NAME_NOT_FOUND;
     int32 side = int32(which);

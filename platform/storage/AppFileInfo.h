@@ -83,8 +83,11 @@ public:
 
     // The program's own icon, into a B_CMAP8 bitmap of the icon's size.
     status_t GetIcon(BBitmap* icon, icon_size which) const;
-    // The icon for a file type; the program's own type (or a null type)
-    // gives its own icon.
+    // The icon the executable carries for a file type: the 'ICON' (large)
+    // or 'MICN' (mini) resource named "SYS:L:<type>" or "SYS:M:<type>", of
+    // any id. The program's own type or signature (or a null type) gives
+    // its own icon. B_NAME_NOT_FOUND when there is none, B_BAD_DATA for a
+    // resource of the wrong size.
     status_t GetIconForType(const char* type, BBitmap* icon, icon_size which) const;
 
 private:

@@ -191,6 +191,13 @@ TEST_F(ResourcesTest, AppFileInfoReadsTheProgramsRecords)
         ASSERT_EQ(resources.AddResource(four_char_code("APPF"), 1, flags, 4, "SYS:APP_FLAGS"), B_OK);
         ASSERT_EQ(resources.AddResource(four_char_code("APPV"), 1, record.data(), record.size(), "SYS:APP_VERSION"), B_OK);
         ASSERT_EQ(resources.AddResource(four_char_code("ICON"), 101, icon.data(), icon.size(), "SYS:L:STD_ICON"), B_OK);
+        // Icons for a document type, under any id; the mini one is cut short.
+        std::vector<uint8> document(32 * 32, 7);
+        ASSERT_EQ(resources.AddResource(four_char_code("ICON"), 7, document.data(), document.size(),
+                      "SYS:L:image/x-zevrin-doc"),
+            B_OK);
+        ASSERT_EQ(resources.AddResource(four_char_code("MICN"), 8, document.data(), 16 * 15, "SYS:M:image/x-zevrin-doc"),
+            B_OK);
         ASSERT_EQ(resources.Sync(), B_OK);
     }
     BFile file(mPath.c_str(), B_READ_ONLY);
@@ -216,8 +223,13 @@ TEST_F(ResourcesTest, AppFileInfoReadsTheProgramsRecords)
     EXPECT_EQ(bits[0], 0);
     EXPECT_EQ(bits[large.BytesPerRow() * 2 + 5], uint8(2 * 32 + 5));
     EXPECT_EQ(info.GetIconForType("application/x-vnd.qd_zevrin", &large, B_LARGE_ICON), B_OK);
+    EXPECT_EQ(bits[large.BytesPerRow() * 2 + 5], uint8(2 * 32 + 5)) << "the program's own icon";
     EXPECT_EQ(info.GetIconForType("text/plain", &large, B_LARGE_ICON), B_NAME_NOT_FOUND);
+    ASSERT_EQ(info.GetIconForType("image/x-zevrin-doc", &large, B_LARGE_ICON), B_OK);
+    EXPECT_EQ(bits[0], 7);
+    EXPECT_EQ(bits[large.BytesPerRow() * 31 + 31], 7);
     BBitmap mini(BRect(0, 0, 15, 15), B_CMAP8);
+    EXPECT_EQ(info.GetIconForType("image/x-zevrin-doc", &mini, B_MINI_ICON), B_BAD_DATA);
     EXPECT_EQ(info.GetIcon(&mini, B_MINI_ICON), B_NAME_NOT_FOUND);
     EXPECT_EQ(info.GetIcon(&mini, B_LARGE_ICON), B_BAD_VALUE);
 }
