@@ -43,6 +43,28 @@ public:
     static void GetAppDir(BPath& dir);
     static void GetAppDir(MString& dir);
 
+    // Services over the platform's files and types; none uses the object,
+    // and any thread may call them. Only the two tests report anything.
+
+    // Opens the document at path with the application the user prefers for
+    // its type; a missing path does nothing.
+    static void LaunchFile(const char* path);
+    // Sets the file's MIME type.
+    static void SetType(const char* path, const char* type);
+    // Whether the file's type is exactly type (case matters); false for a
+    // file that is missing or has no type.
+    static bool CheckType(const char* path, const char* type);
+    // Whether the part of the file's type before its first "/" is exactly
+    // supertype.
+    static bool CheckSupertype(const char* path, const char* supertype);
+    // Gives the type the description and, where it has none yet, the
+    // icons the program's own executable carries for it.
+    static void RegisterIcon(const char* type, const char* description);
+    // Plays data/<name> of the program directory in the background, mixed
+    // with other sounds; a missing file, or one that is no sound, plays
+    // nothing.
+    static void PlaySound(const char* name);
+
 private:
     void StoreString(int32 id, const char* text);
 

@@ -15,9 +15,12 @@
 #include "foundation/MString.h"
 #include "platform/interface/Window.h"
 
+class BFile;
 class BMenu;
 class BMenuBar;
+class BMessage;
 class BTextControl;
+class MImage;
 class TStatusBar;
 
 class TWindow : public BWindow {
@@ -87,6 +90,22 @@ public:
     status_t GetFloat(BTextControl* control, float* value);
     status_t SetFloat(BTextControl* control, float value);
     bool ValidateFloat(BTextControl* control, float minimum, float maximum);
+
+    // Writes the image through the translator and output format of a
+    // confirmed save message ('SAVE': "sys:translator", "sys:type", the
+    // entry reference "directory" and the string "name") and types the
+    // file. The file is written under a temporary name in the same
+    // directory and renamed over the name only once the translation has
+    // succeeded, keeping an existing file's permissions, so a failure
+    // leaves the earlier file untouched and no partial file behind. False
+    // for a missing field, a name that is empty, "." or ".." or holds a
+    // "/", a directory that cannot be opened (a file, say), an image
+    // without a platform bitmap, or a failed translation. The image's
+    // bitmap must not change while this runs.
+    bool SaveImage(BMessage* message, MImage* image);
+    // Sets the file's MIME type to the one the translator lists for the
+    // output format; nothing when it lists none.
+    void SetFileType(BFile* file, int32 translator, uint32 type);
 
 protected:
     // The common tail of both constructors.

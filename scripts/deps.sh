@@ -14,6 +14,7 @@ ZEVRIN_TEST_PACKAGES=(
     libgtest-dev libgmock-dev
     clang libclang-rt-14-dev clang-format-14
     xvfb xdotool imagemagick x11-utils libxss-dev xclip
+    flac vorbis-tools
     desktop-file-utils appstream man-db
 )
 # Wanted by one end-to-end test (the screensaver module under the real

@@ -2,9 +2,9 @@
 #include "platform/kernel/Errors.h"
 #include "platform/storage/EntryRef.h"
 
+#include "tests/platform/FakeXdgOpen.h"
 #include "tests/platform/ScopedEnvironment.h"
 #include "tests/platform/interface/ControlTestSupport.h"
-#include "tests/platform/storage/TempDirectory.h"
 
 #include <csignal>
 #include <filesystem>
@@ -16,52 +16,6 @@
 #include <vector>
 
 namespace {
-
-// A stand-in for xdg-open on the PATH that records its arguments, NUL after
-// each, behind their count, into the file named by $ZEVRIN_TEST_RECORD. It
-// writes under another name and renames, so a record that exists is whole.
-class FakeXdgOpen {
-public:
-    FakeXdgOpen()
-        : mPath("PATH", (mTemp / "bin" + ":/usr/bin:/bin").c_str())
-        , mRecordName("ZEVRIN_TEST_RECORD", (mTemp / "record").c_str())
-    {
-        std::filesystem::create_directories(mTemp / "bin");
-        std::string script = mTemp.Write("bin/xdg-open",
-            "#!/bin/sh\n"
-            "printf '%s\\0' \"$#\" \"$@\" > \"$ZEVRIN_TEST_RECORD.part\"\n"
-            "mv \"$ZEVRIN_TEST_RECORD.part\" \"$ZEVRIN_TEST_RECORD\"\n");
-        ::chmod(script.c_str(), 0755);
-        std::filesystem::create_directories(mTemp / "documents");
-    }
-
-    std::string Record() const { return mTemp / "record"; }
-    std::string Documents() const { return mTemp / "documents"; }
-    const TempDirectory& Temp() const { return mTemp; }
-
-    // The arguments of the last run, once it has written them; empty when
-    // none came before the deadline.
-    std::vector<std::string> WaitForArguments() const
-    {
-        std::vector<std::string> arguments;
-        if (!zevrin::test::WaitFor([&] { return std::filesystem::exists(Record()); }))
-            return arguments;
-        std::ifstream in(Record(), std::ios::binary);
-        std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::string field;
-        std::istringstream fields(all);
-        std::getline(fields, field, '\0');
-        while (std::getline(fields, field, '\0'))
-            arguments.push_back(field);
-        std::filesystem::remove(Record());
-        return arguments;
-    }
-
-private:
-    TempDirectory mTemp;
-    ScopedEnvironment mPath;
-    ScopedEnvironment mRecordName;
-};
 
 // Whether the process is gone, zombie included: a zombie still answers
 // signal 0.
@@ -75,7 +29,7 @@ bool IsReaped(team_id team)
 TEST(BRoster, LaunchHandsEveryNameToXdgOpenAsOneArgument)
 {
     ASSERT_NE(be_roster, nullptr);
-    FakeXdgOpen xdg;
+    zevrin::test::FakeXdgOpen xdg;
     // Commands are aimed at the working directory, where a shell that read
     // them would leave its trace.
     ScopedWorkingDirectory here(xdg.Temp().Path());
@@ -113,7 +67,7 @@ TEST(BRoster, LaunchHandsEveryNameToXdgOpenAsOneArgument)
 
 TEST(BRoster, LaunchFailsWithoutTheDocumentOrXdgOpen)
 {
-    FakeXdgOpen xdg;
+    zevrin::test::FakeXdgOpen xdg;
     entry_ref missing((xdg.Documents() + "/missing.txt").c_str());
     EXPECT_EQ(be_roster->Launch(&missing), B_ENTRY_NOT_FOUND);
     std::filesystem::create_symlink(xdg.Documents() + "/nowhere", xdg.Documents() + "/dangling");
