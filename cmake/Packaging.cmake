@@ -83,7 +83,9 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzevrin-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 # What find_package(Zevrin) finds again for its users.
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
-    "libsdl2-dev, libsdl2-image-dev, libsdl2-mixer-dev, libfreetype-dev, libfontconfig-dev, libx11-dev, libxext-dev")
+    "libsdl2-dev, libsdl2-image-dev, libsdl2-mixer-dev, libfreetype-dev, libfontconfig-dev, libx11-dev, libxext-dev, libtiff-dev, libwebp-dev, pkg-config")
+# What the file-type and launching services call at run time.
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_RECOMMENDS "shared-mime-info, hicolor-icon-theme, xdg-utils")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION "Zevrin application framework (development files)
 The framework Zevrin is built on, for programs of one's own: an
 application layer (application object, string table, preferences,
