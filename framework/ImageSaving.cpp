@@ -1,5 +1,6 @@
-// A window's image saving: the image's bitmap through a translator into a
-// file the user named, typed with the translator's MIME type.
+// A window's image saving: a menu of the formats the translators write,
+// and the image's bitmap through a translator into a file the user named,
+// typed with the translator's MIME type.
 //
 // The file is never emptied and then written in place: a translation that
 // fails half-way would leave the user's earlier picture destroyed. It is
@@ -11,6 +12,7 @@
 
 #include "imaging/MImage.h"
 #include "platform/app/Message.h"
+#include "platform/interface/Menu.h"
 #include "platform/kernel/Errors.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
@@ -19,6 +21,7 @@
 #include "platform/storage/NodeInfo.h"
 #include "platform/storage/Path.h"
 #include "platform/translation/BitmapStream.h"
+#include "platform/translation/TranslationUtils.h"
 #include "platform/translation/TranslatorRoster.h"
 
 #include <atomic>
@@ -45,6 +48,17 @@ std::string TemporaryName()
 }
 
 } // namespace
+
+bool TWindow::AddSaveImageMenu(int32 index, int32 position, const char* title)
+{
+    auto* menu = new BMenu(title, B_ITEMS_IN_COLUMN);
+    BTranslationUtils::AddTranslationItems(menu, B_TRANSLATOR_BITMAP, nullptr, nullptr, nullptr, nullptr);
+    if (AddSubMenu(index, position, menu))
+        return true;
+    // Not taken: the menu is still ours.
+    delete menu;
+    return false;
+}
 
 bool TWindow::SaveImage(BMessage* message, MImage* image)
 {

@@ -91,6 +91,14 @@ public:
     status_t SetFloat(BTextControl* control, float value);
     bool ValidateFloat(BTextControl* control, float minimum, float maximum);
 
+    // Image saving. Puts a submenu titled title at the position of the key
+    // bar's menu at index, with one item per output format a translator
+    // writes from a bitmap (BTranslationUtils::AddTranslationItems with
+    // B_TRANSLATOR_BITMAP: messages of code B_TRANSLATION_MENU with the
+    // int32 fields "sys:translator" and "sys:type"). True when it was
+    // added; false, with nothing added, when the key bar has no menu at
+    // index or the position is outside it.
+    bool AddSaveImageMenu(int32 index, int32 position, const char* title);
     // Writes the image through the translator and output format of a
     // confirmed save message ('SAVE': "sys:translator", "sys:type", the
     // entry reference "directory" and the string "name") and types the

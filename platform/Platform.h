@@ -56,5 +56,6 @@
 #include "platform/storage/StorageDefs.h"
 #include "platform/translation/BitmapStream.h"
 #include "platform/translation/TranslationDefs.h"
+#include "platform/translation/TranslationUtils.h"
 #include "platform/translation/TranslatorFormats.h"
 #include "platform/translation/TranslatorRoster.h"

@@ -2,8 +2,12 @@
 #include "imaging/MImage.h"
 #include "platform/app/Message.h"
 #include "platform/interface/Bitmap.h"
+#include "platform/interface/Menu.h"
+#include "platform/interface/MenuBar.h"
+#include "platform/interface/MenuItem.h"
 #include "platform/kernel/TypeConstants.h"
 #include "platform/storage/EntryRef.h"
+#include "platform/translation/TranslationUtils.h"
 #include "platform/translation/TranslatorRoster.h"
 
 #include "tests/platform/RunProgram.h"
@@ -274,4 +278,39 @@ TEST_F(ImageSavingTest, BadMessagesReturnFalseAndWriteNothing)
     EXPECT_FALSE(mWindow->SaveImage(&message, &raw)) << "an image without a platform bitmap";
     EXPECT_FALSE(mWindow->SaveImage(nullptr, &mImage));
     EXPECT_EQ(Entries(mTemp.Path()), std::set<std::string> { "a-file" });
+}
+
+TEST_F(ImageSavingTest, AddSaveImageMenuListsEveryWrittenFormat)
+{
+    ASSERT_TRUE(mWindow->Lock());
+    uint32 codes[] = { four_char_code("open"), four_char_code("quit") };
+    ASSERT_TRUE(mWindow->AddMenu(2, MString("File|Open O|Quit Q"), codes));
+    EXPECT_TRUE(mWindow->AddSaveImageMenu(0, 1, "Save image as"));
+    // A menu or position the key bar does not have adds nothing.
+    EXPECT_FALSE(mWindow->AddSaveImageMenu(5, 0, "Nowhere"));
+    EXPECT_FALSE(mWindow->AddSaveImageMenu(0, 9, "Nowhere"));
+
+    auto* bar = dynamic_cast<BMenuBar*>(mWindow->FindView("keyBar"));
+    ASSERT_NE(bar, nullptr);
+    BMenu* file = bar->SubmenuAt(0);
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->CountItems(), 3);
+    BMenu* save = file->SubmenuAt(1);
+    ASSERT_NE(save, nullptr);
+    EXPECT_STREQ(file->ItemAt(1)->Label(), "Save image as");
+    std::vector<OutputFormat> formats = WrittenFormats();
+    ASSERT_EQ(size_t(save->CountItems()), formats.size());
+    for (int32 i = 0; i < save->CountItems(); i++) {
+        SCOPED_TRACE(formats[size_t(i)].format.name);
+        BMenuItem* item = save->ItemAt(i);
+        EXPECT_STREQ(item->Label(), formats[size_t(i)].format.name);
+        ASSERT_NE(item->Message(), nullptr);
+        EXPECT_EQ(item->Message()->what, B_TRANSLATION_MENU);
+        int32 translator = 0, type = 0;
+        ASSERT_EQ(item->Message()->FindInt32("sys:translator", &translator), B_OK);
+        ASSERT_EQ(item->Message()->FindInt32("sys:type", &type), B_OK);
+        EXPECT_EQ(translator_id(translator), formats[size_t(i)].translator);
+        EXPECT_EQ(uint32(type), formats[size_t(i)].format.type);
+    }
+    mWindow->Unlock();
 }
