@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <bit>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -422,6 +423,16 @@ status_t X11Presenter::Create(const PresenterTarget& target, BLooper* quitTarget
     }
     XSetErrorHandler(RecordError);
     XSetIOErrorHandler(ConnectionLost);
+    // A write to a server that is gone raises SIGPIPE, which would end the
+    // process before Xlib sees the lost connection; a program that handles
+    // SIGPIPE itself keeps its handler.
+    struct sigaction pipeAction = {};
+    if (sigaction(SIGPIPE, nullptr, &pipeAction) == 0 && pipeAction.sa_handler == SIG_DFL) {
+        pipeAction.sa_handler = SIG_IGN;
+        sigemptyset(&pipeAction.sa_mask);
+        pipeAction.sa_flags = 0;
+        sigaction(SIGPIPE, &pipeAction, nullptr);
+    }
     ::Display* display = data->display;
     int screen = DefaultScreen(display);
 

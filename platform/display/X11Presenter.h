@@ -16,7 +16,8 @@
 // B_QUIT_REQUESTED to the quit target. X protocol errors never end the
 // process (a window that is gone is an expected event); a lost connection
 // to the X server ends the process with status 0 at once, since nothing is
-// left to draw into and Xlib cannot carry on without it.
+// left to draw into and Xlib cannot carry on without it (Create ignores
+// SIGPIPE unless the program handles it, so that the end is seen).
 //
 // Threads: Create and the destructor on one thread; FrameSize and Present
 // from any thread, typically the animation thread. One thread of the
