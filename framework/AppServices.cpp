@@ -94,6 +94,10 @@ void TApplication::PlaySound(const char* name)
         return;
     MString path;
     GetAppDir(path);
+    // Without a running application there is no program directory, and
+    // "/data/" would name a folder at the root.
+    if (path.GetLength() == 0)
+        return;
     path += "/data/";
     path += name;
     BEntry entry(path.GetBuffer(), true);
