@@ -3,6 +3,7 @@
 #include "platform/app/AppDefs.h"
 #include "platform/app/Looper.h"
 #include "platform/app/Message.h"
+#include "platform/app/MessageRunner.h"
 #include "platform/interface/Bitmap.h"
 #include "platform/interface/InterfaceDefs.h"
 #include "platform/interface/Menu.h"
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <mutex>
 
 using zevrin::display::Display;
 using namespace zevrin::menu_look;
@@ -115,62 +117,28 @@ MenuSession::MenuSession(BLooper* host, BMenuBar* bar, BLooper* defaultTarget, b
 {
     if (mBar != nullptr)
         mBar->mSession = this;
-    mTimer = std::thread([this] { TimerMain(); });
 }
 
 MenuSession::~MenuSession()
 {
     CloseAll();
-    {
-        std::lock_guard<std::mutex> guard(mTimerMutex);
-        mTimerQuit = true;
-    }
-    mTimerChanged.notify_all();
-    mTimer.join();
 }
 
-// The timer.
-
-void MenuSession::TimerMain()
-{
-    std::unique_lock<std::mutex> lock(mTimerMutex);
-    for (;;) {
-        mTimerChanged.wait(lock, [&] { return mTimerQuit || mArmed; });
-        if (mTimerQuit)
-            return;
-        bigtime_t now = system_time();
-        if (now < mDeadline) {
-            mTimerChanged.wait_for(lock, std::chrono::microseconds(mDeadline - now));
-            continue;
-        }
-        mArmed = false;
-        BMessage tick(kMenuTimerMessage);
-        tick.AddInt32("serial", mSerial);
-        BMessenger messenger = mHostMessenger;
-        lock.unlock();
-        messenger.SendMessage(&tick);
-        lock.lock();
-    }
-}
+// The timer: one message, delay from now, that names the latest arming.
 
 void MenuSession::Arm(Pending kind, bigtime_t delay)
 {
     mPending = kind;
-    {
-        std::lock_guard<std::mutex> guard(mTimerMutex);
-        ++mSerial;
-        mArmed = true;
-        mDeadline = system_time() + delay;
-    }
-    mTimerChanged.notify_all();
+    BMessage tick(kMenuTimerMessage);
+    tick.AddInt32("serial", ++mSerial);
+    mTimer = std::make_unique<BMessageRunner>(mHostMessenger, tick, delay, 1);
 }
 
 void MenuSession::Disarm()
 {
     mPending = Pending::None;
-    std::lock_guard<std::mutex> guard(mTimerMutex);
     ++mSerial;
-    mArmed = false;
+    mTimer.reset();
 }
 
 // Starting and routing.
@@ -747,13 +715,7 @@ bool MenuSession::Handle(BMessage* message)
     }
     case kMenuTimerMessage: {
         int32 serial = 0;
-        message->FindInt32("serial", &serial);
-        bool current = false;
-        {
-            std::lock_guard<std::mutex> guard(mTimerMutex);
-            current = serial == mSerial;
-        }
-        if (current)
+        if (message->FindInt32("serial", &serial) == B_OK && serial == mSerial)
             Tick();
         return true;
     }

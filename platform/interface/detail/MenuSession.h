@@ -17,10 +17,7 @@
 #include "platform/interface/Rect.h"
 #include "platform/kernel/SupportDefs.h"
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 class BBitmap;
@@ -29,6 +26,7 @@ class BMenu;
 class BMenuBar;
 class BMenuItem;
 class BMessage;
+class BMessageRunner;
 class BWindow;
 
 namespace zevrin {
@@ -149,7 +147,6 @@ private:
 
     void Arm(Pending kind, bigtime_t delay);
     void Disarm();
-    void TimerMain();
 
     BLooper* mHost;
     BMenuBar* mBar;
@@ -166,17 +163,12 @@ private:
     BPoint mPoint;
     bool mPointKnown = false;
 
-    // The timer thread posts kMenuTimerMessage with the armed serial when
-    // the deadline passes; the host acts on it if it still is the latest.
+    // The timer posts kMenuTimerMessage with the serial of the latest
+    // arming once its delay has passed; older ones are ignored.
     Pending mPending = Pending::None;
     size_t mPendingLevel = 0;
     int32 mPendingScroll = 0;
-    std::mutex mTimerMutex;
-    std::condition_variable mTimerChanged;
-    std::thread mTimer;
-    bool mTimerQuit = false;
-    bool mArmed = false;
-    bigtime_t mDeadline = 0;
+    std::unique_ptr<BMessageRunner> mTimer;
     int32 mSerial = 0;
     BMessenger mHostMessenger;
 };

@@ -610,6 +610,21 @@ TEST_F(MenuTest, MenusStayInsideTheScreenAndTallOnesScroll)
     EXPECT_LE(frame.bottom, screen.bottom);
     EXPECT_GE(frame.top, screen.top);
 
+    // Resting on the bottom arrow scrolls: the top arrow wakes up (drawn in
+    // the text colour once there is something above).
+    zevrin::display::window_id id = 0;
+    PopupFrame(tall, &id);
+    auto topArrowDark = [&] {
+        zevrin::test::Pixels shown;
+        if (!Display::Get().CopyContents(id, &shown.pixels, &shown.width, &shown.height))
+            return 0;
+        return shown.Count(BRect(0, 0, shown.width - 1, zevrin::menu_look::kScrollArrowHeight - 1), 0x000000, 40);
+    };
+    EXPECT_EQ(topArrowDark(), 0);
+    Mouse(InputEvent::Kind::MouseMoved, BPoint((frame.left + frame.right) / 2, frame.bottom - 3), tall);
+    EXPECT_TRUE(WaitFor([&] { return topArrowDark() > 5; }));
+    Mouse(InputEvent::Kind::MouseMoved, BPoint(frame.left - 20, frame.bottom - 3));
+
     // Up from the first item wraps to the last: the menu scrolls to show it.
     Key(InputEvent::Key::Up);
     Key(InputEvent::Key::Enter);
