@@ -136,7 +136,8 @@ public:
     // window manager closes it, B_QUIT_REQUESTED). 0 on failure.
     virtual window_id CreateWindow(const WindowSettings& settings, BLooper* target) = 0;
     // Stops posting to the target (no message is posted once this returns)
-    // and destroys the window.
+    // and destroys the window, once a frame being drawn into its surface has
+    // ended (see OpenFrame).
     virtual void DestroyWindow(window_id window) = 0;
 
     virtual void ShowWindow(window_id window) = 0;
@@ -166,8 +167,11 @@ public:
     // resizes the window meanwhile.
     virtual bool AttachSurface(window_id window, int32 width, int32 height, uint8** pixels, int32* rowBytes) = 0;
     // Called before the window draws into attached pixels after a Present:
-    // waits while SDL reads them. The frame lasts until the next Present.
-    virtual void OpenFrame(window_id window) = 0;
+    // waits while SDL reads them. The frame lasts until the next Present,
+    // and the window is not destroyed (its pixels not freed) while it lasts.
+    // False once the window is being destroyed: nothing may be drawn into
+    // the pixels then.
+    virtual bool OpenFrame(window_id window) = 0;
 
     // The screen's frame and colour space; false for a screen that does
     // not exist. Screen 0 is the main (primary) one.

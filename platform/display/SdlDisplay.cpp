@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -246,6 +247,245 @@ namespace {
         return SDLK_UNKNOWN;
     }
 
+    // How long the destruction of a window waits for a frame that is being
+    // drawn into its surface. Only a drawing thread that waits for the
+    // display thread itself (which never happens while it draws) keeps a
+    // frame open that long.
+    constexpr auto kOpenFramePatience = std::chrono::seconds(2);
+
+    bool IsDirectFormat(const SDL_Surface* surface)
+    {
+        return surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
+    }
+
+    // The surface of one window and the frames drawn into it: one state
+    // machine, guarded by its own mutex. The window's threads call Open, Hand
+    // and WaitShown; the display thread calls everything else.
+    //
+    // The surface: none until Attach gives one, none again after Close.
+    // Attach makes it Direct when its pixels are 32-bit words of the
+    // window's size, which the window then draws into; otherwise Copied, and
+    // Hand copies the window's own pixels into it.
+    //
+    // The frame, that is what the surface's pixels are doing:
+    //   Between  they hold the last whole frame. Open leaves it for Open
+    //            (Direct only); BeginShow for Reading; Attach stays here.
+    //   Open     the window is drawing into them: nothing shows or copies
+    //            them (BeginShow, the expose handler and CopyContents skip
+    //            the window; its Hand queues the update again). Hand goes
+    //            back to Between.
+    //   Reading  the display thread has SDL read them without the mutex:
+    //            Open and Hand wait. EndShow goes back to Between.
+    // Closed, beside the frame and for ever: Close sets it, waits while a
+    // frame is Open and drops the surface. Open then fails, so nothing draws
+    // into a surface that is freed; Hand does nothing; every wait ends.
+    //
+    // Hand-over numbers: each Hand numbers what it handed (handed); EndShow
+    // and Drop mark numbers shown (shown); WaitShown waits for a number.
+    class SurfaceFrames {
+    public:
+        enum class Frame { Between,
+            Open,
+            Reading };
+
+        // Gives the window a new surface (or none); true, with its pixels,
+        // when it is Direct.
+        bool Attach(SDL_Surface* surface, int32 width, int32 height, uint8** pixels, int32* rowBytes)
+        {
+            std::lock_guard<std::mutex> guard(mMutex);
+            mPending.clear();
+            mFrame = Frame::Between;
+            mChanged.notify_all();
+            if (mClosed)
+                return false;
+            mSurface = surface;
+            mDirect = surface != nullptr && surface->w == width && surface->h == height && IsDirectFormat(surface)
+                && surface->pitch >= width * 4;
+            if (!mDirect)
+                return false;
+            *pixels = static_cast<uint8*>(surface->pixels);
+            *rowBytes = surface->pitch;
+            return true;
+        }
+
+        // Before the window draws into Direct pixels. False once closed:
+        // nothing may be drawn into them then.
+        bool Open()
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mChanged.wait(lock, [&] { return mFrame != Frame::Reading || mClosed; });
+            if (mClosed)
+                return false;
+            if (mDirect)
+                mFrame = Frame::Open;
+            return true;
+        }
+
+        // The window's changed rectangles wait to be shown (copied from its
+        // pixels first when the surface is Copied) and an open frame ends.
+        // Gives the hand-over's number (0 once closed) and whether the
+        // display thread has to be woken for it.
+        uint64 Hand(const uint8* pixels, int32 width, int32 height, int32 rowBytes, const DirtyRect* rects, int32 count,
+            bool* wake)
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            // Never write pixels that SDL is reading.
+            mChanged.wait(lock, [&] { return mFrame != Frame::Reading || mClosed; });
+            if (mFrame == Frame::Open) {
+                mFrame = Frame::Between;
+                // Close may be waiting for this frame.
+                mChanged.notify_all();
+            }
+            *wake = false;
+            if (mClosed)
+                return 0;
+            if (mSurface != nullptr) {
+                int32 clipWidth = std::min(width, mSurface->w);
+                int32 clipHeight = std::min(height, mSurface->h);
+                for (int32 i = 0; i < count; ++i) {
+                    int32 left = std::max(rects[i].left, 0);
+                    int32 top = std::max(rects[i].top, 0);
+                    int32 right = std::min(rects[i].right, clipWidth - 1);
+                    int32 bottom = std::min(rects[i].bottom, clipHeight - 1);
+                    if (left > right || top > bottom)
+                        continue;
+                    SDL_Rect rect { left, top, right - left + 1, bottom - top + 1 };
+                    // Direct pixels are in the surface already: only the
+                    // rectangles travel.
+                    if (!mDirect)
+                        CopyIn(pixels, width, rowBytes, rect);
+                    mPending.push_back(rect);
+                }
+            }
+            *wake = !mUpdateQueued;
+            mUpdateQueued = true;
+            return ++mHanded;
+        }
+
+        // Returns once the hand-over of that number is shown (or dropped, or
+        // the window closed).
+        void WaitShown(uint64 serial)
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mChanged.wait(lock, [&] { return mShown >= serial || mClosed; });
+        }
+
+        // Takes what waits to be shown, when there is something and no frame
+        // is open: the frame is Reading until EndShow. False otherwise (what
+        // a hidden window or one without a surface was handed counts as
+        // shown).
+        bool BeginShow(bool shown, std::vector<SDL_Rect>* rects, uint64* serial)
+        {
+            std::lock_guard<std::mutex> guard(mMutex);
+            if (!mUpdateQueued)
+                return false;
+            mUpdateQueued = false;
+            // A frame being drawn is shown when its Hand comes, which wakes
+            // the display thread again.
+            if (mFrame == Frame::Open)
+                return false;
+            if (!shown || mSurface == nullptr || mPending.empty()) {
+                mPending.clear();
+                mShown = mHanded;
+                mChanged.notify_all();
+                return false;
+            }
+            // Many small rectangles cost SDL more than their union.
+            if (mPending.size() > 32) {
+                SDL_Rect all = mPending[0];
+                for (const SDL_Rect& rect : mPending)
+                    SDL_UnionRect(&all, &rect, &all);
+                mPending.assign(1, all);
+            }
+            rects->clear();
+            rects->swap(mPending);
+            *serial = mHanded;
+            mFrame = Frame::Reading;
+            return true;
+        }
+
+        void EndShow(uint64 serial)
+        {
+            std::lock_guard<std::mutex> guard(mMutex);
+            mFrame = Frame::Between;
+            mShown = std::max(mShown, serial);
+            mChanged.notify_all();
+        }
+
+        // Runs use(surface) with the mutex held when the surface holds a
+        // whole frame (there is one and no frame is being drawn into it);
+        // false otherwise.
+        template<typename Use>
+        bool WithWholeFrame(Use use)
+        {
+            std::lock_guard<std::mutex> guard(mMutex);
+            if (mSurface == nullptr || mFrame == Frame::Open)
+                return false;
+            use(mSurface);
+            return true;
+        }
+
+        // Forgets what waits to be shown: the window was hidden (nothing will
+        // show it, so it counts as shown) or its surface was lost (everything
+        // comes again, and the waits go on until then).
+        void Drop(bool countAsShown)
+        {
+            std::lock_guard<std::mutex> guard(mMutex);
+            mPending.clear();
+            if (countAsShown) {
+                mShown = mHanded;
+                mChanged.notify_all();
+            }
+        }
+
+        // The window is being destroyed. False when a frame was still open
+        // after the patience: its thread may still write into the pixels,
+        // which must then not be freed.
+        bool Close()
+        {
+            std::unique_lock<std::mutex> lock(mMutex);
+            mClosed = true;
+            bool ended = mChanged.wait_for(lock, kOpenFramePatience, [&] { return mFrame != Frame::Open; });
+            mSurface = nullptr;
+            mDirect = false;
+            mPending.clear();
+            mShown = mHanded;
+            mChanged.notify_all();
+            return ended;
+        }
+
+    private:
+        // With the mutex held, into a Copied surface.
+        void CopyIn(const uint8* pixels, int32 width, int32 rowBytes, const SDL_Rect& rect)
+        {
+            const uint8* from = pixels + size_t(rect.y) * size_t(rowBytes) + size_t(rect.x) * 4;
+            uint8* to = static_cast<uint8*>(mSurface->pixels) + size_t(rect.y) * size_t(mSurface->pitch)
+                + size_t(rect.x) * mSurface->format->BytesPerPixel;
+            if (!IsDirectFormat(mSurface)) {
+                SDL_ConvertPixels(rect.w, rect.h, SDL_PIXELFORMAT_ARGB8888, from, rowBytes, mSurface->format->format, to,
+                    mSurface->pitch);
+            } else if (rect.w == width && rowBytes == mSurface->pitch) {
+                // Whole rows of equal pitch: one copy.
+                std::memcpy(to, from, size_t(rowBytes) * size_t(rect.h - 1) + size_t(rect.w) * 4);
+            } else {
+                for (int32 y = 0; y < rect.h; ++y)
+                    std::memcpy(to + size_t(y) * size_t(mSurface->pitch), from + size_t(y) * size_t(rowBytes),
+                        size_t(rect.w) * 4);
+            }
+        }
+
+        std::mutex mMutex;
+        std::condition_variable mChanged;
+        SDL_Surface* mSurface = nullptr;
+        bool mDirect = false;
+        Frame mFrame = Frame::Between;
+        bool mClosed = false;
+        std::vector<SDL_Rect> mPending;
+        bool mUpdateQueued = false;
+        uint64 mHanded = 0;
+        uint64 mShown = 0;
+    };
+
     // One window as the display knows it.
     struct SdlWindow {
         window_id id = 0;
@@ -262,23 +502,8 @@ namespace {
         int32 appliedWidth = 0;
         int32 appliedHeight = 0;
 
-        // The surface and the rectangles handed over but not yet shown.
-        std::mutex surfaceMutex;
-        std::condition_variable shownChanged;
-        SDL_Surface* surface = nullptr;
-        std::vector<SDL_Rect> pending;
-        uint64 handedSerial = 0;
-        uint64 shownSerial = 0;
-        bool updateQueued = false;
-        bool closed = false;
-        // The window draws straight into the surface's pixels (see
-        // AttachSurface). A frame is open from the first drawing until the
-        // next Present, and the surface is shown only between frames: the
-        // display never shows half a frame, and the window never draws
-        // while SDL reads the pixels.
-        bool direct = false;
-        bool frameOpen = false;
-        bool reading = false;
+        // The surface and its frames (see SurfaceFrames).
+        SurfaceFrames frames;
 
         // Where input goes; null once the window is being destroyed.
         std::mutex targetMutex;
@@ -324,7 +549,7 @@ namespace {
         void Inject(window_id window, const InputEvent& event) override;
         void Synchronize() override;
         bool AttachSurface(window_id window, int32 width, int32 height, uint8** pixels, int32* rowBytes) override;
-        void OpenFrame(window_id window) override;
+        bool OpenFrame(window_id window) override;
 
         void Stop();
 
@@ -359,7 +584,9 @@ namespace {
         bool IsBlocked(SdlWindow& window);
         void RefreshSurface(SdlWindow& window);
         void ApplySettings(SdlWindow& window);
-        void DestroyOnThread(SdlWindow& window);
+        // False when the window's surface had to be kept (see
+        // SurfaceFrames::Close).
+        bool DestroyOnThread(SdlWindow& window);
 
         std::thread mThread;
         std::mutex mRequestMutex;
@@ -496,10 +723,15 @@ namespace {
             for (auto& entry : mWindows)
                 windows.push_back(entry.second);
         }
+        bool allClosed = true;
         for (auto& window : windows)
-            DestroyOnThread(*window);
+            allClosed = DestroyOnThread(*window) && allClosed;
         mBySdlId.clear();
         mPendingKey.reset();
+        // SDL would free a surface that a thread is still drawing into; the
+        // process is ending, so it is left as it is.
+        if (!allClosed)
+            return;
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
     }
@@ -663,22 +895,24 @@ namespace {
         return window->id;
     }
 
-    void SdlDisplay::DestroyOnThread(SdlWindow& window)
+    bool SdlDisplay::DestroyOnThread(SdlWindow& window)
     {
         if (mPendingKey && mPendingKey->window.get() == &window)
             mPendingKey.reset();
         mBySdlId.erase(window.sdlId);
-        std::lock_guard<std::mutex> guard(window.surfaceMutex);
-        window.surface = nullptr;
-        window.direct = false;
-        window.pending.clear();
-        window.closed = true;
-        window.shownSerial = window.handedSerial;
-        window.shownChanged.notify_all();
-        if (window.window != nullptr) {
+        // The surface goes with the SDL window: a frame being drawn into it
+        // ends first. One that never ends leaves the SDL window as it is.
+        bool closed = window.frames.Close();
+        if (closed && window.window != nullptr)
             SDL_DestroyWindow(window.window);
-            window.window = nullptr;
+        window.window = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(mWindowsMutex);
+            auto found = mWindows.find(window.id);
+            if (found != mWindows.end() && found->second.get() == &window)
+                mWindows.erase(found);
         }
+        return closed;
     }
 
     void SdlDisplay::DestroyWindow(window_id id)
@@ -690,12 +924,13 @@ namespace {
             if (found == mWindows.end())
                 return;
             window = found->second;
-            mWindows.erase(found);
         }
         {
             std::lock_guard<std::mutex> guard(window->targetMutex);
             window->target = nullptr;
         }
+        // The window stays findable until the display thread has destroyed
+        // it, so that a frame being drawn can still end (see SurfaceFrames).
         Queue([this, window] { DestroyOnThread(*window); });
     }
 
@@ -704,10 +939,7 @@ namespace {
         // The window may be drawing into the surface it has: it makes the
         // new one itself, with its lock held (AttachSurface), and hands its
         // pixels over again.
-        {
-            std::lock_guard<std::mutex> guard(window.surfaceMutex);
-            window.pending.clear();
-        }
+        window.frames.Drop(false);
         BMessage expose(kExposeMessage);
         window.Post(&expose);
     }
@@ -726,32 +958,15 @@ namespace {
                 window->appliedWidth = width;
                 window->appliedHeight = height;
             }
-            std::lock_guard<std::mutex> guard(window->surfaceMutex);
-            window->surface = SDL_GetWindowSurface(window->window);
-            window->pending.clear();
-            window->frameOpen = false;
-            SDL_Surface* surface = window->surface;
-            window->direct = surface != nullptr && surface->w == width && surface->h == height
-                && (surface->format->format == SDL_PIXELFORMAT_RGB888
-                    || surface->format->format == SDL_PIXELFORMAT_ARGB8888)
-                && surface->pitch >= width * 4;
-            if (window->direct) {
-                *pixels = static_cast<uint8*>(surface->pixels);
-                *rowBytes = surface->pitch;
-                attached = true;
-            }
+            attached = window->frames.Attach(SDL_GetWindowSurface(window->window), width, height, pixels, rowBytes);
         });
         return attached;
     }
 
-    void SdlDisplay::OpenFrame(window_id id)
+    bool SdlDisplay::OpenFrame(window_id id)
     {
         std::shared_ptr<SdlWindow> window = Find(id);
-        if (window == nullptr)
-            return;
-        std::unique_lock<std::mutex> lock(window->surfaceMutex);
-        window->shownChanged.wait(lock, [&] { return !window->reading || window->closed; });
-        window->frameOpen = true;
+        return window != nullptr && window->frames.Open();
     }
 
     void SdlDisplay::ShowWindow(window_id id)
@@ -801,10 +1016,7 @@ namespace {
                 return;
             SDL_HideWindow(window->window);
             window->shown = false;
-            std::lock_guard<std::mutex> guard(window->surfaceMutex);
-            window->pending.clear();
-            window->shownSerial = window->handedSerial;
-            window->shownChanged.notify_all();
+            window->frames.Drop(true);
         });
     }
 
@@ -895,61 +1107,7 @@ namespace {
         if (window == nullptr || pixels == nullptr || width < 1 || height < 1 || rowBytes < width * 4)
             return;
         bool wake = false;
-        uint64 serial = 0;
-        {
-            std::unique_lock<std::mutex> lock(window->surfaceMutex);
-            // Never write pixels that SDL is reading.
-            window->shownChanged.wait(lock, [&] { return !window->reading || window->closed; });
-            SDL_Surface* surface = window->surface;
-            if (window->direct) {
-                // The pixels are in the surface already: only the rectangles
-                // travel, and the frame is closed.
-                window->frameOpen = false;
-                for (int32 i = 0; i < count; ++i) {
-                    int32 left = std::max(rects[i].left, 0);
-                    int32 top = std::max(rects[i].top, 0);
-                    int32 right = std::min(rects[i].right, surface->w - 1);
-                    int32 bottom = std::min(rects[i].bottom, surface->h - 1);
-                    if (left <= right && top <= bottom)
-                        window->pending.push_back(SDL_Rect { left, top, right - left + 1, bottom - top + 1 });
-                }
-            } else if (surface != nullptr) {
-                int32 clipWidth = std::min(width, surface->w);
-                int32 clipHeight = std::min(height, surface->h);
-                bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888
-                    || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
-                for (int32 i = 0; i < count; ++i) {
-                    int32 left = std::max(rects[i].left, 0);
-                    int32 top = std::max(rects[i].top, 0);
-                    int32 right = std::min(rects[i].right, clipWidth - 1);
-                    int32 bottom = std::min(rects[i].bottom, clipHeight - 1);
-                    if (left > right || top > bottom)
-                        continue;
-                    int32 spanWidth = right - left + 1;
-                    int32 spanHeight = bottom - top + 1;
-                    const uint8* from = pixels + size_t(top) * size_t(rowBytes) + size_t(left) * 4;
-                    uint8* to = static_cast<uint8*>(surface->pixels) + size_t(top) * size_t(surface->pitch)
-                        + size_t(left) * surface->format->BytesPerPixel;
-                    if (direct && spanWidth == width && rowBytes == surface->pitch) {
-                        // Whole rows of equal pitch: one copy.
-                        std::memcpy(to, from, size_t(rowBytes) * size_t(spanHeight - 1) + size_t(spanWidth) * 4);
-                    } else if (direct) {
-                        for (int32 y = 0; y < spanHeight; ++y)
-                            std::memcpy(to + size_t(y) * size_t(surface->pitch), from + size_t(y) * size_t(rowBytes),
-                                size_t(spanWidth) * 4);
-                    } else {
-                        SDL_ConvertPixels(spanWidth, spanHeight, SDL_PIXELFORMAT_ARGB8888, from, rowBytes,
-                            surface->format->format, to, surface->pitch);
-                    }
-                    window->pending.push_back(SDL_Rect { left, top, spanWidth, spanHeight });
-                }
-            }
-            serial = ++window->handedSerial;
-            if (!window->updateQueued) {
-                window->updateQueued = true;
-                wake = true;
-            }
-        }
+        uint64 serial = window->frames.Hand(pixels, width, height, rowBytes, rects, count, &wake);
         if (wake) {
             bool queued = false;
             {
@@ -961,10 +1119,8 @@ namespace {
             else
                 wait = false;
         }
-        if (!wait)
-            return;
-        std::unique_lock<std::mutex> lock(window->surfaceMutex);
-        window->shownChanged.wait(lock, [&] { return window->shownSerial >= serial || window->closed; });
+        if (wait && serial != 0)
+            window->frames.WaitShown(serial);
     }
 
     void SdlDisplay::ShowQueuedUpdates()
@@ -975,43 +1131,16 @@ namespace {
             for (auto& entry : mWindows)
                 windows.push_back(entry.second);
         }
+        std::vector<SDL_Rect> rects;
         for (auto& window : windows) {
-            bool lost = false;
-            {
-                std::unique_lock<std::mutex> lock(window->surfaceMutex);
-                if (!window->updateQueued)
-                    continue;
-                window->updateQueued = false;
-                // A frame being drawn is shown when its Present comes, which
-                // wakes this thread again.
-                if (window->direct && window->frameOpen)
-                    continue;
-                if (window->shown && window->surface != nullptr && !window->pending.empty()) {
-                    // Many small rectangles cost SDL more than their union.
-                    if (window->pending.size() > 32) {
-                        SDL_Rect all = window->pending[0];
-                        for (const SDL_Rect& rect : window->pending)
-                            SDL_UnionRect(&all, &rect, &all);
-                        window->pending.assign(1, all);
-                    }
-                    std::vector<SDL_Rect> rects;
-                    rects.swap(window->pending);
-                    uint64 serial = window->handedSerial;
-                    // SDL reads the pixels without the lock, so that Present
-                    // and the copies of other frames do not wait for it; no
-                    // frame opens meanwhile.
-                    window->reading = true;
-                    lock.unlock();
-                    lost = SDL_UpdateWindowSurfaceRects(window->window, rects.data(), int(rects.size())) != 0;
-                    lock.lock();
-                    window->reading = false;
-                    window->shownSerial = std::max(window->shownSerial, serial);
-                } else {
-                    window->pending.clear();
-                    window->shownSerial = window->handedSerial;
-                }
-                window->shownChanged.notify_all();
-            }
+            uint64 serial = 0;
+            if (window->window == nullptr || !window->frames.BeginShow(window->shown, &rects, &serial))
+                continue;
+            // SDL reads the pixels without the frames' mutex, so that Present
+            // and the copies of other frames do not wait for it; no frame
+            // opens meanwhile.
+            bool lost = SDL_UpdateWindowSurfaceRects(window->window, rects.data(), int(rects.size())) != 0;
+            window->frames.EndShow(serial);
             // SDL dropped the surface (a size change it made itself): make a new
             // one and have the window hand everything over again.
             if (lost && window->window != nullptr)
@@ -1111,17 +1240,16 @@ namespace {
         bool copied = false;
         RunAndWait([&] {
             ShowQueuedUpdates();
-            std::lock_guard<std::mutex> guard(window->surfaceMutex);
-            SDL_Surface* surface = window->surface;
             // A frame being drawn is not on the screen yet.
-            if (!window->shown || surface == nullptr || (window->direct && window->frameOpen))
+            if (!window->shown)
                 return;
-            *width = surface->w;
-            *height = surface->h;
-            pixels->assign(size_t(surface->w) * size_t(surface->h), 0);
-            SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
-                SDL_PIXELFORMAT_ARGB8888, pixels->data(), surface->w * 4);
-            copied = true;
+            copied = window->frames.WithWholeFrame([&](SDL_Surface* surface) {
+                *width = surface->w;
+                *height = surface->h;
+                pixels->assign(size_t(surface->w) * size_t(surface->h), 0);
+                SDL_ConvertPixels(surface->w, surface->h, surface->format->format, surface->pixels, surface->pitch,
+                    SDL_PIXELFORMAT_ARGB8888, pixels->data(), surface->w * 4);
+            });
         });
         return copied;
     }
@@ -1373,9 +1501,8 @@ namespace {
         case SDL_WINDOWEVENT_EXPOSED: {
             // The surface holds the last whole frame, unless one is being
             // drawn into it: then its Present shows it.
-            std::lock_guard<std::mutex> guard(window->surfaceMutex);
-            if (window->shown && window->surface != nullptr && !(window->direct && window->frameOpen))
-                SDL_UpdateWindowSurface(window->window);
+            if (window->shown)
+                window->frames.WithWholeFrame([&](SDL_Surface*) { SDL_UpdateWindowSurface(window->window); });
             break;
         }
         case SDL_WINDOWEVENT_FOCUS_GAINED:

@@ -14,8 +14,10 @@
 // opens while SDL reads. Otherwise (Wayland's texture-backed surface,
 // other pixel formats) Present copies the rectangles from the window's own
 // buffer into the surface. The surface is made and remade on the display
-// thread, only when the window asks (AttachSurface, with its lock held), so
-// it never vanishes under a drawing thread.
+// thread, only when the window asks (AttachSurface, with its lock held), and
+// destroyed only once no frame is open in it (a window being destroyed
+// refuses new frames), so it never vanishes under a drawing thread. The
+// whole protocol is SurfaceFrames, in SdlDisplay.cpp.
 
 #pragma once
 

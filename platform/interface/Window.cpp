@@ -101,12 +101,30 @@ std::pair<uint32, uint32> ShortcutKey(uint32 key, uint32 modifiers)
 
 // Internals.
 
+namespace {
+
+void ResizeStore(BWindow::Private& state, int32 width, int32 height, bool keep = true);
+
+// Ends a frame drawn into the surface: the display may show it again.
+void EndFrame(BWindow::Private& state)
+{
+    if (state.store != BWindow::Private::Store::FrameOpen)
+        return;
+    Display::Get().Present(state.displayId, state.bits, state.width, state.height, state.rowBytes, nullptr, 0, false);
+    state.store = BWindow::Private::Store::OnSurface;
+}
+
+}
+
 zevrin::PaintSurface BWindow::Internal::Surface(BWindow* window)
 {
     Private& state = Of(window);
-    if (state.onSurface && !state.frameOpen) {
-        Display::Get().OpenFrame(state.displayId);
-        state.frameOpen = true;
+    if (state.store == Private::Store::OnSurface) {
+        if (Display::Get().OpenFrame(state.displayId))
+            state.store = Private::Store::FrameOpen;
+        else
+            // The surface is going away: its pixels can no longer be read.
+            ResizeStore(state, state.width, state.height, false);
     }
     return zevrin::PaintSurface { state.bits, state.width, state.height, state.rowBytes, B_RGB32 };
 }
@@ -142,16 +160,15 @@ void BWindow::Internal::Invalidate(BWindow* window, const Region& area)
 void BWindow::Internal::Present(BWindow* window, bool wait)
 {
     Private& state = Of(window);
-    bool closeFrame = state.frameOpen;
-    state.frameOpen = false;
     if (state.displayId == 0 || state.tornDown || window->IsHidden()) {
         state.changed.MakeEmpty();
         // A frame drawn into the surface while hidden still ends here.
-        if (closeFrame && state.displayId != 0)
-            Display::Get().Present(state.displayId, state.bits, state.width, state.height, state.rowBytes, nullptr,
-                0, false);
+        EndFrame(state);
         return;
     }
+    bool closeFrame = state.store == Private::Store::FrameOpen;
+    if (closeFrame)
+        state.store = Private::Store::OnSurface;
     if (state.changed.IsEmpty() && !wait && !closeFrame)
         return;
     std::vector<zevrin::display::DirtyRect> rects;
@@ -187,20 +204,31 @@ zevrin::display::window_id BWindow::Internal::DisplayId(BWindow* window)
 namespace {
 
 // Gives the window its own buffer of the size, with what the old store
-// showed kept where it fits. The store is the window's own afterwards, also
-// when it was the surface's.
-void ResizeStore(BWindow::Private& state, int32 width, int32 height)
+// showed kept where it fits (unless keep is false: the panel colour only).
+// The store is Own afterwards, also when it was the surface's; an open
+// frame has ended.
+void ResizeStore(BWindow::Private& state, int32 width, int32 height, bool keep)
 {
+    // The surface's pixels are read inside a frame, as they are drawn: the
+    // display never frees them meanwhile, and refuses the frame once the
+    // window is being destroyed (then nothing is kept).
+    if (keep && state.store == BWindow::Private::Store::OnSurface) {
+        if (Display::Get().OpenFrame(state.displayId))
+            state.store = BWindow::Private::Store::FrameOpen;
+        else
+            keep = false;
+    }
     std::vector<uint32> store(size_t(width) * size_t(height), PixelOf(ui_color(B_PANEL_BACKGROUND_COLOR)));
-    int32 keepWidth = std::min(width, state.width);
-    int32 keepHeight = std::min(height, state.height);
+    int32 keepWidth = keep ? std::min(width, state.width) : 0;
+    int32 keepHeight = keep ? std::min(height, state.height) : 0;
     for (int32 y = 0; y < keepHeight; ++y)
         std::memcpy(&store[size_t(y) * size_t(width)], state.bits + size_t(y) * size_t(state.rowBytes),
             size_t(keepWidth) * 4);
+    EndFrame(state);
     state.ownStore.swap(store);
     state.bits = reinterpret_cast<uint8*>(state.ownStore.data());
     state.rowBytes = width * 4;
-    state.onSurface = false;
+    state.store = BWindow::Private::Store::Own;
     state.width = width;
     state.height = height;
 }
@@ -213,12 +241,9 @@ void AttachSurface(BWindow::Private& state)
     if (state.displayId == 0 || state.tornDown)
         return;
     Display& display = Display::Get();
-    if (state.frameOpen) {
-        display.Present(state.displayId, state.bits, state.width, state.height, state.rowBytes, nullptr, 0, false);
-        state.frameOpen = false;
-    }
-    // Into the own buffer first: making the surface anew frees the old one.
-    if (state.onSurface)
+    // Into the own buffer first (which ends an open frame): making the
+    // surface anew frees the old one.
+    if (state.store != BWindow::Private::Store::Own)
         ResizeStore(state, state.width, state.height);
     uint8* pixels = nullptr;
     int32 rowBytes = 0;
@@ -228,7 +253,7 @@ void AttachSurface(BWindow::Private& state)
                 size_t(state.width) * 4);
         state.bits = pixels;
         state.rowBytes = rowBytes;
-        state.onSurface = true;
+        state.store = BWindow::Private::Store::OnSurface;
         state.ownStore = std::vector<uint32>();
     }
     state.changed.Include(IntRect { 0, 0, state.width - 1, state.height - 1 });
@@ -306,8 +331,13 @@ void BWindow::TearDownForQuit()
     state.focus = nullptr;
     state.mouseView = nullptr;
     state.captureView = nullptr;
-    if (state.displayId != 0 && Display::IsRunning())
+    if (state.displayId != 0 && Display::IsRunning()) {
+        // Nothing points into the surface once it is destroyed; what it
+        // showed is of no use any more.
+        if (state.store != Private::Store::Own)
+            ResizeStore(state, state.width, state.height, false);
         Display::Get().DestroyWindow(state.displayId);
+    }
     state.displayId = 0;
     for (auto& entry : state.shortcuts)
         delete entry.second.message;

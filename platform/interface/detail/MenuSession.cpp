@@ -412,8 +412,8 @@ void MenuSession::Draw(Popup& popup, bool wait)
     const auto* bits = static_cast<const uint8*>(bitmap->Bits());
     display::DirtyRect all { 0, 0, width - 1, height - 1 };
     Display& display = Display::Get();
-    if (popup.surface != nullptr) {
-        display.OpenFrame(popup.id);
+    // A popup being destroyed refuses the frame: its surface is not touched.
+    if (popup.surface != nullptr && display.OpenFrame(popup.id)) {
         for (int32 y = 0; y < height; ++y)
             std::memcpy(popup.surface + size_t(y) * size_t(popup.surfaceRowBytes),
                 bits + size_t(y) * size_t(bitmap->BytesPerRow()), size_t(width) * 4);

@@ -41,15 +41,28 @@ struct BWindow::Private {
     BView* mouseView = nullptr; // the view the pointer is over
     BView* captureView = nullptr; // the view that got the last mouse-down
 
-    // The backing store, B_RGB32, width x height, rowBytes apart: the
-    // window's own buffer, or the pixels of its surface on the screen once
-    // the display has attached them (onSurface). Drawing there opens a
-    // frame, which the next Present closes.
+    // The backing store, B_RGB32, width x height, rowBytes apart, and where
+    // it lives. One state machine, the window's side of the display's
+    // (SurfaceFrames in SdlDisplay.cpp), kept in Window.cpp beside
+    // AttachSurface:
+    //   Own        the window's own buffer (ownStore); Present copies from
+    //              it. AttachSurface leaves it for OnSurface when the
+    //              display offers the surface's pixels.
+    //   OnSurface  the pixels of the window's surface on the screen, holding
+    //              a whole frame. Drawing (Internal::Surface) opens a frame:
+    //              FrameOpen; when the display refuses (the window is being
+    //              destroyed), back to Own on a fresh buffer.
+    //   FrameOpen  drawn into since the last Present, which ends the frame
+    //              (OnSurface).
+    // Resizing, AttachSurface and the teardown end an open frame first and
+    // bring the store back to Own, keeping its pixels.
+    enum class Store { Own,
+        OnSurface,
+        FrameOpen };
     std::vector<uint32> ownStore;
     uint8* bits = nullptr;
     int32 rowBytes = 0;
-    bool onSurface = false;
-    bool frameOpen = false;
+    Store store = Store::Own;
     int32 width = 0;
     int32 height = 0;
     zevrin::Region invalid; // window pixels waiting for Draw
@@ -57,7 +70,8 @@ struct BWindow::Private {
     bool updatePosted = false;
     bool flushPosted = false;
 
-    zevrin::display::window_id displayId = 0;
+    // Written with the window locked; read from any thread.
+    std::atomic<zevrin::display::window_id> displayId { 0 };
     bool shownOnce = false;
     bool tornDown = false;
 
