@@ -10,18 +10,25 @@
 
 namespace {
 
-std::mutex sDefaultButtonsLock;
+// Never destroyed: a window may still be torn down on its own thread while
+// the process exits.
+std::mutex& DefaultButtonsLock()
+{
+    static std::mutex* sLock = new std::mutex;
+    return *sLock;
+}
+
 std::unordered_map<const BWindow*, BButton*>& DefaultButtons()
 {
-    static std::unordered_map<const BWindow*, BButton*> sDefaultButtons;
-    return sDefaultButtons;
+    static auto* sDefaultButtons = new std::unordered_map<const BWindow*, BButton*>;
+    return *sDefaultButtons;
 }
 
 } // namespace
 
 void BWindow::SetDefaultButton(BButton* button)
 {
-    std::lock_guard<std::mutex> guard(sDefaultButtonsLock);
+    std::lock_guard<std::mutex> guard(DefaultButtonsLock());
     if (button == nullptr)
         DefaultButtons().erase(this);
     else
@@ -30,7 +37,7 @@ void BWindow::SetDefaultButton(BButton* button)
 
 BButton* BWindow::DefaultButton() const
 {
-    std::lock_guard<std::mutex> guard(sDefaultButtonsLock);
+    std::lock_guard<std::mutex> guard(DefaultButtonsLock());
     auto found = DefaultButtons().find(this);
     return found != DefaultButtons().end() ? found->second : nullptr;
 }
