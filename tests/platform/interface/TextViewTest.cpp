@@ -598,7 +598,9 @@ TEST_F(TextViewTest, TheCaretBlinksInTheActiveWindow)
     focus.kind = InputEvent::Kind::FocusGained;
     zevrin::display::InjectInput(mWindow, focus);
     Type("ab");
+    Sync();
     ASSERT_TRUE(zevrin::test::WaitFor([&] { return mWindow->IsActive(); }));
+    ASSERT_EQ(Read(FieldText()).start, 2);
     // The caret's column, in window coordinates.
     BPoint caret = WindowPointAt(FieldText(), 2);
     BRect column(caret.x, caret.y - 3, caret.x, caret.y + 3);
