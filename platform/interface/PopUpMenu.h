@@ -20,7 +20,8 @@ public:
     // to keep it on the screen) and lets the user choose. Without async it
     // returns the item chosen, or null when the menu closed without a choice;
     // with deliversMessage the chosen item also sends its message. With async
-    // it returns null at once, and the chosen item always sends its message.
+    // it returns null at once, and the chosen item always sends its message;
+    // the menu must then stay until it has closed.
     // openAnyway is accepted for the kit's signature: the menu stays open
     // after the click that opened it in every case.
     BMenuItem* Go(BPoint where, bool deliversMessage = false, bool openAnyway = false, bool async = false);

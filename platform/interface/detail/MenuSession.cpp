@@ -436,7 +436,6 @@ void MenuSession::ClosePopup(Popup& popup)
     }
     popup.id = 0;
     if (popup.menu != nullptr) {
-        RecordClosed(popup.menu);
         if (popup.bitmap != nullptr)
             popup.bitmap->RemoveChild(popup.menu);
         popup.menu->mSession = nullptr;
@@ -445,6 +444,10 @@ void MenuSession::ClosePopup(Popup& popup)
         popup.menu->mScrollable = false;
     }
     popup.bitmap.reset();
+    // Last: once a menu is no longer open, nothing here touches it again,
+    // and the owner of a popup menu opened with async Go may delete it.
+    if (popup.menu != nullptr)
+        RecordClosed(popup.menu);
 }
 
 void MenuSession::CloseAbove(size_t level)

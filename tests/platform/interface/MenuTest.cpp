@@ -705,3 +705,20 @@ TEST_F(MenuTest, MarkedItemsShowACheckAndShortcutsStandAtTheRight)
     EXPECT_LE(newEnd, int32(right) + 1);
     EXPECT_NEAR(quitEnd, newEnd, 2);
 }
+
+TEST_F(MenuTest, AsynchronousGoReturnsAtOnceAndTheChoiceSendsItsMessage)
+{
+    Build();
+    BPopUpMenu popup("popup", false, false);
+    popup.AddItem(new BMenuItem("One", new BMessage(kRecentA)));
+    popup.AddItem(new BMenuItem("Two", new BMessage(kRecentB)));
+    popup.SetTargetForItems(mWindow);
+    BRect window = mWindow->Frame();
+    EXPECT_EQ(popup.Go(BPoint(window.left + 50, window.top + 80), false, false, true), nullptr);
+    ASSERT_TRUE(WaitFor([&] { return MenuSession::PopupOf(&popup) != 0; }));
+    Key(InputEvent::Key::Up);
+    Key(InputEvent::Key::Enter);
+    ASSERT_TRUE(WaitFor([&] { return mWindow->Log().size() == 1; }));
+    EXPECT_EQ(mWindow->Log(), (Log { "Two 1" }));
+    ASSERT_TRUE(WaitFor([&] { return MenuSession::PopupOf(&popup) == 0; }));
+}
