@@ -631,6 +631,10 @@ void BTextView::Insert(int32 offset, const char* text, int32 length)
 {
     if (text == nullptr || length <= 0)
         return;
+    // The program's own change: the user's steps no longer line up with
+    // the text.
+    mUndo.clear();
+    mRedo.clear();
     InsertText(text, length, Snap(offset), nullptr);
     ScrollToCaret();
 }
@@ -646,6 +650,8 @@ void BTextView::Delete(int32 start, int32 finish)
     finish = Snap(finish);
     if (finish <= start)
         return;
+    mUndo.clear();
+    mRedo.clear();
     DeleteText(start, finish);
     ScrollToCaret();
 }
@@ -762,7 +768,7 @@ void BTextView::Redo()
     Edit edit = mRedo.back();
     mRedo.pop_back();
     ApplyReplace(edit.offset, edit.offset + int32(edit.removed.size()), edit.inserted);
-    mAnchor = mCaret = edit.offset + int32(edit.inserted.size());
+    mAnchor = mCaret = Snap(edit.offset + int32(edit.inserted.size()));
     edit.typing = false;
     mUndo.push_back(edit);
     ScrollToCaret();

@@ -77,7 +77,8 @@ public:
     void Cut();
     void Copy();
     void Paste();
-    // The user's edits, typing runs merged into one step.
+    // The user's edits, typing runs merged into one step. The program's own
+    // changes (SetText, Insert, Delete) clear the history.
     void Undo();
     void Redo();
     bool CanUndo() const;

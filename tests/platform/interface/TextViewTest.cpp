@@ -659,3 +659,25 @@ TEST_F(TextViewTest, AWordLongerThanTheLineWrapsWithEveryCharacterDrawn)
     int32 area = int32(glyph.Width() + 1) * int32(glyph.Height() + 1);
     EXPECT_LT(shown.Count(glyph, 0xffffff), area) << "the last character of the line is not drawn";
 }
+
+TEST_F(TextViewTest, TheProgramsOwnChangesClearTheUndoHistory)
+{
+    // Found by fuzzing: a redo after the program deleted text put the
+    // caret past the text's end.
+    Type("abcdef");
+    Sync();
+    ASSERT_TRUE(mWindow->Lock());
+    EXPECT_TRUE(FieldText()->CanUndo());
+    FieldText()->Delete(1, 5);
+    EXPECT_FALSE(FieldText()->CanUndo());
+    FieldText()->Undo();
+    FieldText()->Redo();
+    EXPECT_STREQ(FieldText()->Text(), "af");
+    FieldText()->Insert(1, "xy", 2);
+    EXPECT_FALSE(FieldText()->CanUndo());
+    int32 start = -1;
+    int32 finish = -1;
+    FieldText()->GetSelection(&start, &finish);
+    EXPECT_LE(finish, FieldText()->TextLength());
+    mWindow->Unlock();
+}
