@@ -23,6 +23,10 @@ namespace {
 
 constexpr uint32 kBlinkMessage = four_char_code("_zBL");
 constexpr bigtime_t kBlinkInterval = 500000;
+// While a drag rests outside the text, the selection goes on growing and
+// the text scrolls at this pace.
+constexpr uint32 kDragScrollMessage = four_char_code("_zDS");
+constexpr bigtime_t kDragScrollInterval = 50000;
 // Undo keeps this many steps; the oldest go first.
 constexpr size_t kMaxUndoSteps = 500;
 // When the caret leaves the field sideways, the text scrolls this share
@@ -96,6 +100,7 @@ BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resiz
     , mTrackFinish(0)
     , mBlinker(nullptr)
     , mCaretShown(true)
+    , mDragScroller(nullptr)
 {
     SetViewColor(look::DocumentColor());
     SetLowColor(look::DocumentColor());
@@ -106,6 +111,7 @@ BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resiz
 BTextView::~BTextView()
 {
     delete mBlinker;
+    delete mDragScroller;
 }
 
 // Layout.
@@ -982,6 +988,8 @@ void BTextView::DetachedFromWindow()
 {
     StopBlinking();
     mTracking = false;
+    delete mDragScroller;
+    mDragScroller = nullptr;
     BView::DetachedFromWindow();
 }
 
@@ -1035,6 +1043,13 @@ void BTextView::StopBlinking()
 
 void BTextView::MessageReceived(BMessage* message)
 {
+    if (message->what == kDragScrollMessage) {
+        // The text scrolled toward the pointer: the same point now lies
+        // further on.
+        if (mTracking && mDragScroller != nullptr)
+            ExtendDrag(mDragPoint);
+        return;
+    }
     if (message->what == kBlinkMessage) {
         if (mBlinker == nullptr)
             return;
@@ -1094,6 +1109,20 @@ void BTextView::MouseMoved(BPoint where, uint32, const BMessage*)
 {
     if (!mTracking)
         return;
+    mDragPoint = where;
+    bool outside = !mTextRect.Contains(where);
+    if (outside && mDragScroller == nullptr && Looper() != nullptr) {
+        BMessage step(kDragScrollMessage);
+        mDragScroller = new BMessageRunner(BMessenger(this), &step, kDragScrollInterval);
+    } else if (!outside) {
+        delete mDragScroller;
+        mDragScroller = nullptr;
+    }
+    ExtendDrag(where);
+}
+
+void BTextView::ExtendDrag(BPoint where)
+{
     int32 start = 0;
     int32 finish = 0;
     UnitAt(OffsetAt(where), mTrackUnit, &start, &finish);
@@ -1110,6 +1139,8 @@ void BTextView::MouseUp(BPoint)
     if (!mTracking)
         return;
     mTracking = false;
+    delete mDragScroller;
+    mDragScroller = nullptr;
     OfferPrimary();
 }
 

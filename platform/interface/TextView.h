@@ -150,6 +150,7 @@ private:
     float LineTop(int32 line) const;
     float TextLeft() const;
 
+    void ExtendDrag(BPoint where);
     void MoveCaret(int32 caret, bool extend);
     void SetSelectionRange(int32 anchor, int32 caret);
     void ScrollToCaret();
@@ -189,4 +190,6 @@ private:
 
     BMessageRunner* mBlinker;
     bool mCaretShown;
+    BMessageRunner* mDragScroller;
+    BPoint mDragPoint;
 };

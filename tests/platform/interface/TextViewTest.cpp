@@ -681,3 +681,23 @@ TEST_F(TextViewTest, TheProgramsOwnChangesClearTheUndoHistory)
     EXPECT_LE(finish, FieldText()->TextLength());
     mWindow->Unlock();
 }
+
+TEST_F(TextViewTest, ADragHeldBeyondTheEdgeGoesOnSelectingAndScrolling)
+{
+    std::string text(400, 'm');
+    Set(FieldText(), text.c_str(), 0, 0);
+    BPoint start = WindowPointAt(FieldText(), 2);
+    Mouse(InputEvent::Kind::MouseDown, start);
+    // Right of the field, inside the window; then the pointer rests.
+    InputEvent move;
+    move.kind = InputEvent::Kind::MouseMoved;
+    move.where = BPoint(start.x + 260, start.y);
+    zevrin::display::InjectInput(mWindow, move);
+    ASSERT_TRUE(zevrin::test::WaitFor([&] { return Read(FieldText()).finish == 400; }))
+        << "the selection stopped at " << Read(FieldText()).finish;
+    Mouse(InputEvent::Kind::MouseUp, move.where);
+    Sync();
+    State state = Read(FieldText());
+    EXPECT_EQ(state.start, 2);
+    EXPECT_EQ(state.finish, 400);
+}
