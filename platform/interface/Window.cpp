@@ -287,6 +287,7 @@ BWindow::BWindow(BRect frame, const char* title, window_look look, window_feel f
     zevrin::display::WindowSettings& settings = mPrivate->settings;
     settings.frame = frame;
     settings.title = title != nullptr ? title : "";
+    mPrivate->title = &*mPrivate->titles.insert(settings.title).first;
     settings.look = look;
     settings.feel = feel;
     settings.flags = flags;
@@ -679,6 +680,8 @@ bool BWindow::HasShortcut(uint32 key, uint32 modifiers) const
 
 namespace {
 
+// From any thread: the id is read once, and a window destroyed meanwhile
+// is one the display ignores.
 void SendSettings(BWindow::Private& state)
 {
     zevrin::display::WindowSettings settings;
@@ -686,8 +689,9 @@ void SendSettings(BWindow::Private& state)
         std::lock_guard<std::mutex> guard(state.stateMutex);
         settings = state.settings;
     }
-    if (state.displayId != 0)
-        Display::Get().SetSettings(state.displayId, settings);
+    zevrin::display::window_id id = state.displayId.load();
+    if (id != 0)
+        Display::Get().SetSettings(id, settings);
 }
 
 }
@@ -695,17 +699,21 @@ void SendSettings(BWindow::Private& state)
 const char* BWindow::Title() const
 {
     std::lock_guard<std::mutex> guard(mPrivate->stateMutex);
-    return mPrivate->settings.title.c_str();
+    return mPrivate->title->c_str();
 }
 
 void BWindow::SetTitle(const char* title)
 {
+    if (!Lock())
+        return;
     {
         std::lock_guard<std::mutex> guard(mPrivate->stateMutex);
         mPrivate->settings.title = title != nullptr ? title : "";
+        mPrivate->title = &*mPrivate->titles.insert(mPrivate->settings.title).first;
     }
     SetName(title);
     SendSettings(*mPrivate);
+    Unlock();
 }
 
 window_look BWindow::Look() const
@@ -716,11 +724,14 @@ window_look BWindow::Look() const
 
 void BWindow::SetLook(window_look look)
 {
+    if (!Lock())
+        return;
     {
         std::lock_guard<std::mutex> guard(mPrivate->stateMutex);
         mPrivate->settings.look = look;
     }
     SendSettings(*mPrivate);
+    Unlock();
 }
 
 window_feel BWindow::Feel() const
@@ -759,11 +770,14 @@ uint32 BWindow::Flags() const
 
 status_t BWindow::SetFlags(uint32 flags)
 {
+    if (!Lock())
+        return B_BAD_VALUE;
     {
         std::lock_guard<std::mutex> guard(mPrivate->stateMutex);
         mPrivate->settings.flags = flags;
     }
     SendSettings(*mPrivate);
+    Unlock();
     return B_OK;
 }
 
@@ -775,11 +789,14 @@ uint32 BWindow::Workspaces() const
 
 void BWindow::SetWorkspaces(uint32 workspaces)
 {
+    if (!Lock())
+        return;
     {
         std::lock_guard<std::mutex> guard(mPrivate->stateMutex);
         mPrivate->settings.workspaces = workspaces;
     }
     SendSettings(*mPrivate);
+    Unlock();
 }
 
 // Messages.

@@ -90,6 +90,9 @@ public:
     void RemoveShortcut(uint32 key, uint32 modifiers);
     bool HasShortcut(uint32 key, uint32 modifiers) const;
 
+    // From any thread. The text stays valid as long as the window exists,
+    // whatever titles are set meanwhile (the window keeps each title it
+    // has had).
     const char* Title() const;
     void SetTitle(const char* title);
     window_look Look() const;

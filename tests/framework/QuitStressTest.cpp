@@ -16,7 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 using zevrin::display::InputEvent;
@@ -155,5 +157,103 @@ TEST_F(QuitStress, RunReturnsOnlyAfterTheQuittingWindowIsGone)
         ASSERT_FALSE(viewAlive);
         ASSERT_FALSE(windowAlive);
         EXPECT_EQ(app.CountWindows(), 0);
+    }
+}
+
+// A title read on one thread stays readable while another thread keeps
+// setting new ones, for as long as the window exists; the setters lock the
+// window, so a thread that holds the lock sees the name and title agree.
+TEST_F(QuitStress, TitlesStayReadableWhileAnotherThreadSetsThem)
+{
+    constexpr int32 kRounds = 300;
+    auto* window = new BWindow(BRect(0, 0, 99, 99), "first", B_TITLED_WINDOW_LOOK, B_NORMAL_WINDOW_FEEL, 0);
+    window->Show();
+    ASSERT_TRUE(zevrin::test::WaitShown(window));
+    const char* first = window->Title();
+    std::atomic<bool> done { false };
+    std::atomic<int32> mismatches { 0 };
+    std::thread reader([&] {
+        while (!done.load()) {
+            const char* title = window->Title();
+            // Reads the whole text while the setter frees whatever it may.
+            if (std::strncmp(title, "title ", 6) != 0 && std::strcmp(title, "first") != 0)
+                mismatches++;
+            if (window->Lock()) {
+                if (std::strcmp(window->Name(), window->Title()) != 0)
+                    mismatches++;
+                window->Unlock();
+            }
+        }
+    });
+    char title[32];
+    for (int32 round = 0; round < kRounds; round++) {
+        std::snprintf(title, sizeof title, "title %d", int(round));
+        window->SetTitle(title);
+        window->SetLook(round % 2 == 0 ? B_DOCUMENT_WINDOW_LOOK : B_TITLED_WINDOW_LOOK);
+        window->SetFlags(round % 2 == 0 ? uint32(B_NOT_RESIZABLE) : 0u);
+        window->SetWorkspaces(B_CURRENT_WORKSPACE);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_STREQ(first, "first");
+    EXPECT_STREQ(window->Title(), "title 299");
+    if (window->Lock())
+        window->Quit();
+}
+
+namespace {
+
+// Keeps itself alive until the thread that changes its settings has
+// stopped: its destructor, which runs after the teardown on the window's
+// own thread, waits for that thread.
+class SettingsTarget : public BWindow {
+public:
+    SettingsTarget()
+        : BWindow(BRect(0, 0, 99, 99), "target", B_FLOATING_WINDOW_LOOK, B_FLOATING_APP_WINDOW_FEEL, 0)
+    {
+    }
+
+    ~SettingsTarget() override
+    {
+        mStop = true;
+        if (mChanger.joinable())
+            mChanger.join();
+    }
+
+    void StartChanging()
+    {
+        mChanger = std::thread([this] {
+            while (!mStop.load()) {
+                SetFeel(Feel() == B_FLOATING_APP_WINDOW_FEEL ? B_NORMAL_WINDOW_FEEL : B_FLOATING_APP_WINDOW_FEEL);
+                mChanges++;
+            }
+        });
+    }
+
+    std::atomic<int32> mChanges { 0 };
+
+private:
+    std::atomic<bool> mStop { false };
+    std::thread mChanger;
+};
+
+} // namespace
+
+// Feels set from another thread while the window quits on its own: the
+// display id the settings go to is read safely while the teardown clears
+// it.
+TEST_F(QuitStress, FeelsSetFromAnotherThreadWhileTheWindowQuits)
+{
+    constexpr int32 kRounds = 200;
+    for (int32 round = 0; round < kRounds; round++) {
+        SCOPED_TRACE(round);
+        auto* window = new SettingsTarget();
+        window->Show();
+        window->StartChanging();
+        ASSERT_TRUE(zevrin::test::WaitFor([&] { return window->mChanges.load() > 0; }));
+        thread_id thread = window->Thread();
+        window->PostMessage(B_QUIT_REQUESTED);
+        EXPECT_EQ(wait_for_thread(thread, nullptr), B_OK);
     }
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,10 @@ struct BWindow::Private {
     // thread; everything else is used with the window locked.
     mutable std::mutex stateMutex;
     zevrin::display::WindowSettings settings;
+    // Every title the window has had, so that what Title() gave stays valid
+    // for the window's life; title is the current one's entry.
+    std::set<std::string> titles;
+    const std::string* title = nullptr;
     std::atomic<int32> hiddenCount { 1 };
     std::atomic<bool> active { false };
 
