@@ -8,6 +8,7 @@
 #include "imaging/Noise.h"
 #include "platform/app/AppDefs.h"
 #include "platform/app/Message.h"
+#include "platform/app/Messenger.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/Path.h"
 
@@ -87,22 +88,26 @@ thread_id TApplication::Run()
         } else {
             std::fclose(file);
             TLangDlg* dialog = new TLangDlg(path.GetBuffer());
+            BMessenger reach(dialog);
             dialog->DoModal();
             // The dialog's thread wrote the choice with the window locked.
+            // A dialog that something else closed meanwhile fails to lock
+            // and leaves English. Locked, it cannot go away: it is asked to
+            // close then. It closes on its own thread; waiting for that
+            // thread to end means the windows the loop makes never meet a
+            // dialog that is half torn down.
             MString chosen("English");
             bool quitWhileAsking = false;
-            if (dialog->Lock()) {
+            thread_id dialogThread = -1;
+            if (reach.LockTarget()) {
                 chosen = dialog->ChosenLanguage();
                 quitWhileAsking = dialog->EndedByQuitRequest();
+                dialogThread = dialog->Thread();
+                dialog->PostMessage(B_QUIT_REQUESTED);
                 dialog->Unlock();
             }
             LoadAppStrings(chosen.GetBuffer());
             gPrefs->SetString("language", chosen.GetBuffer());
-            // The dialog closes on its own thread. Waiting for that thread
-            // to end means the windows the loop makes never meet a dialog
-            // that is half torn down.
-            thread_id dialogThread = dialog->Thread();
-            dialog->PostMessage(B_QUIT_REQUESTED);
             if (dialogThread >= 0)
                 wait_for_thread(dialogThread, nullptr);
             // Told to quit while the question was up (a SIGTERM, say): the

@@ -3,6 +3,7 @@
 #include "platform/app/AppDefs.h"
 #include "platform/app/Application.h"
 #include "platform/app/Message.h"
+#include "platform/app/Messenger.h"
 #include "platform/interface/InterfaceDefs.h"
 #include "platform/kernel/Errors.h"
 
@@ -18,13 +19,20 @@ TSimpleDialog::TSimpleDialog(float width, float height, const char* title, windo
 {
 }
 
-TSimpleDialog::~TSimpleDialog() = default;
+TSimpleDialog::~TSimpleDialog()
+{
+    HandOver(kDialogCancel);
+}
 
 uint32 TSimpleDialog::DoModal()
 {
     // Floating application windows would stay above the dialog: lower
-    // them to normal for as long as it runs.
+    // them to normal for as long as it runs. Each window is locked, through
+    // a messenger that never touches a window that is gone, while its feel
+    // is read and changed: one closing meanwhile is either still whole or
+    // fails to lock.
     struct Lowered {
+        BMessenger messenger;
         BWindow* window;
         window_feel feel;
     };
@@ -33,50 +41,50 @@ uint32 TSimpleDialog::DoModal()
         int32 count = be_app->CountWindows();
         for (int32 i = 0; i < count; i++) {
             BWindow* window = be_app->WindowAt(i);
-            if (window == nullptr || window == this)
+            BMessenger messenger(nullptr, window);
+            if (window == nullptr || window == this || !messenger.LockTarget())
                 continue;
             window_feel feel = window->Feel();
             if (feel == B_FLOATING_APP_WINDOW_FEEL) {
                 window->SetFeel(B_NORMAL_WINDOW_FEEL);
-                lowered.push_back({ window, feel });
+                lowered.push_back({ messenger, window, feel });
             }
+            window->Unlock();
         }
     }
 
     sem_id sem = create_sem(0, "ModalSem");
+    auto handOver = std::make_shared<std::atomic<uint32>>(kDialogCancel);
+    uint32 result = kDialogCancel;
+    bool shown = false;
     if (Lock()) {
         mModalSem = sem;
         mRunning = sem >= 0;
+        if (mRunning)
+            mHandOver = handOver;
+        else
+            // Without a semaphore there is nothing to wait on; the dialog
+            // is not shown and its result stays as it is.
+            result = mResult;
         UpdateData(false);
         CenterWindow();
         Unlock();
+        shown = sem >= 0;
     }
-    if (sem < 0) {
-        // Without a semaphore there is nothing to wait on; the dialog is
-        // not shown and its result stays as it is.
-        return mResult;
-    }
-    Show();
-    WaitForDelete(sem);
-    // EndDialog writes the result with the window locked; a second
-    // EndDialog may still be writing it, so it is read under the lock.
-    uint32 result = 0;
-    if (Lock()) {
-        result = mResult;
-        Unlock();
+    if (shown) {
+        Show();
+        WaitForDelete(sem);
+        result = handOver->load();
+    } else if (sem >= 0) {
+        delete_sem(sem);
     }
 
-    // A lowered window that has gone meanwhile must not be touched: only
-    // windows the application still has get their feel back.
+    // A lowered window that has gone meanwhile fails to lock and is not
+    // touched.
     for (const Lowered& entry : lowered) {
-        if (be_app == nullptr)
-            break;
-        int32 count = be_app->CountWindows();
-        for (int32 i = 0; i < count; i++) {
-            if (be_app->WindowAt(i) == entry.window) {
-                entry.window->SetFeel(entry.feel);
-                break;
-            }
+        if (entry.messenger.LockTarget()) {
+            entry.window->SetFeel(entry.feel);
+            entry.window->Unlock();
         }
     }
     return result;
@@ -95,11 +103,27 @@ void TSimpleDialog::EndDialog(uint32 code)
 {
     UpdateData(true);
     mResult = code;
-    mRunning = false;
     Hide();
     // A second EndDialog deletes a semaphore that is already gone; that
     // failure is harmless and ignored.
+    HandOver(code);
     delete_sem(mModalSem);
+}
+
+void TSimpleDialog::HandOver(uint32 code)
+{
+    mRunning = false;
+    if (mHandOver == nullptr)
+        return;
+    mHandOver->store(code);
+    mHandOver.reset();
+    delete_sem(mModalSem);
+}
+
+void TSimpleDialog::TearDown()
+{
+    HandOver(kDialogCancel);
+    TWindow::TearDown();
 }
 
 void TSimpleDialog::MessageReceived(BMessage* message)

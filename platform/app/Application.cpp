@@ -234,10 +234,10 @@ void BApplication::Quit()
 bool BApplication::QuitRequested()
 {
     for (BLooper* window : detail::WindowListSnapshot()) {
-        // A window deleted since the snapshot fails to lock and is skipped;
-        // one that is quitting on its own thread is not asked again (Run
-        // waits for it).
-        if (!window->Lock())
+        // A window deleted since the snapshot fails to lock (and is not
+        // touched) and is skipped; one that is quitting on its own thread is
+        // not asked again (Run waits for it).
+        if (!BMessenger(nullptr, window).LockTarget())
             continue;
         if (window->State() == looper_state::Quitting) {
             window->Unlock();

@@ -182,6 +182,17 @@ std::shared_ptr<RecursiveLock> LockOfLooper(const BLooper* looper)
     return found == registry.loopers.end() ? nullptr : found->second.lock;
 }
 
+std::shared_ptr<RecursiveLock> LockOfToken(int32 token)
+{
+    Registry& registry = Loopers();
+    std::lock_guard guard(registry.mutex);
+    auto found = registry.tokens.find(token);
+    if (found == registry.tokens.end())
+        return nullptr;
+    auto entry = registry.loopers.find(found->second);
+    return entry == registry.loopers.end() ? nullptr : entry->second.lock;
+}
+
 int32 TokenOfLooper(const BLooper* looper)
 {
     Registry& registry = Loopers();

@@ -5,6 +5,7 @@
 #include "platform/app/Looper.h"
 #include "platform/app/Message.h"
 #include "platform/app/detail/LooperRegistry.h"
+#include "platform/kernel/detail/RecursiveLock.h"
 
 BMessenger::BMessenger() = default;
 
@@ -51,6 +52,14 @@ status_t BMessenger::SendMessage(BMessage* message) const
 bool BMessenger::IsValid() const
 {
     return mLooperToken >= 0 && detail::LooperOfToken(mLooperToken) != nullptr;
+}
+
+bool BMessenger::LockTarget() const
+{
+    // A looper deleted between the look-up and the wait has retired its
+    // lock, which then refuses.
+    std::shared_ptr<detail::RecursiveLock> lock = mLooperToken >= 0 ? detail::LockOfToken(mLooperToken) : nullptr;
+    return lock != nullptr && lock->Lock() == B_OK;
 }
 
 BHandler* BMessenger::Target(BLooper** looper) const

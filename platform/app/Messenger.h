@@ -33,6 +33,10 @@ public:
 
     // Whether the target's looper still exists.
     bool IsValid() const;
+    // Locks the target's looper, without touching it when it is gone
+    // (false). Locked, it cannot be deleted: its pointer is safe to use
+    // until the caller unlocks it.
+    bool LockTarget() const;
     // The target handler, and its looper through *looper (when not null);
     // nulls when the looper is gone. The pointers are only safe to use while
     // the caller otherwise knows the looper lives.

@@ -2,6 +2,7 @@
 #include "platform/app/AppDefs.h"
 #include "platform/app/Application.h"
 #include "platform/app/Message.h"
+#include "platform/app/Messenger.h"
 #include "platform/interface/View.h"
 #include "tests/platform/interface/ControlTestSupport.h"
 
@@ -188,6 +189,56 @@ TEST(TSimpleDialog, AQuitRequestEndsTheDialogLikeEscape)
     ASSERT_TRUE(dialog->Lock()) << "the window stays for its caller";
     dialog->Unlock();
     Close(dialog);
+}
+
+// A dialog that goes away while DoModal waits (Quit from another thread,
+// or from its own) ends the wait with the Escape result, however often it
+// happens.
+TEST(TSimpleDialog, ADialogEndedByQuitEndsTheWaitWithCancel)
+{
+    enum class Way { QuitFromAnotherThread,
+        QuitOnItsOwnThread };
+    struct Case {
+        const char* name;
+        Way way;
+    };
+    // clang-format off
+    const Case cases[] = {
+        { "Quit from another thread, locked", Way::QuitFromAnotherThread },
+        { "Quit on the dialog's own thread", Way::QuitOnItsOwnThread },
+    };
+    // clang-format on
+    constexpr uint32 kQuitNow = four_char_code("quit");
+    class QuittingDialog : public TestDialog {
+    public:
+        void MessageReceived(BMessage* message) override
+        {
+            if (message->what == four_char_code("quit"))
+                Quit();
+            else
+                TestDialog::MessageReceived(message);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int32 round = 0; round < 20; round++) {
+            SCOPED_TRACE(round);
+            QuittingDialog* dialog = new QuittingDialog();
+            BMessenger messenger(dialog);
+            Blocking<uint32> modal([dialog] { return dialog->DoModal(); });
+            ASSERT_TRUE(zevrin::test::WaitShown(dialog));
+            if (c.way == Way::QuitFromAnotherThread) {
+                ASSERT_TRUE(dialog->Lock());
+                dialog->Quit();
+            } else {
+                dialog->PostMessage(kQuitNow);
+            }
+            uint32 code = 0;
+            ASSERT_TRUE(modal.Wait(&code)) << "DoModal still waits for a dialog that is gone";
+            EXPECT_EQ(code, kDialogCancel);
+            EXPECT_TRUE(zevrin::test::WaitFor([&] { return !messenger.IsValid(); })) << "the dialog is gone";
+        }
+    }
 }
 
 // As at start-up: the application exists, its loop does not run yet, and

@@ -28,6 +28,8 @@ BLooper* LooperOfThread(thread_id thread);
 
 // The lock of a live looper, or null.
 std::shared_ptr<RecursiveLock> LockOfLooper(const BLooper* looper);
+// The lock of the live looper of token, or null.
+std::shared_ptr<RecursiveLock> LockOfToken(int32 token);
 // The token of a live looper, or -1.
 int32 TokenOfLooper(const BLooper* looper);
 // The looper of a live token, or null; the pointer is only as safe as the
