@@ -673,6 +673,7 @@ namespace {
         SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        InstallX11ErrorHandler();
         std::string failure;
         if (!InitVideo(&failure)) {
             // Nothing can be shown: say why once and end now rather than

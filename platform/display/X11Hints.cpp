@@ -8,6 +8,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
+#include <cstdio>
 #include <vector>
 
 namespace zevrin::display {
@@ -44,6 +46,28 @@ namespace {
     // and ignored, where Xlib's default handler would end the process.
     int IgnoreError(::Display*, XErrorEvent*)
     {
+        return 0;
+    }
+
+    // The handler for the rest of the process. A request about a window that
+    // is already gone is an expected race: SDL wakes its event wait by
+    // sending an event to one of our windows from whichever thread posts,
+    // on a connection of its own, so the server may read it after the
+    // display thread's XDestroyWindow. Any other error of a request is a
+    // failed request, not a reason to end the program (Xlib's default, and
+    // SDL's safety net that calls it, would exit): it is reported once per
+    // kind.
+    int ReportError(::Display* display, XErrorEvent* error)
+    {
+        if (error->error_code == BadWindow || error->error_code == BadDrawable)
+            return 0;
+        // Errors of SDL's wake-up connection arrive on the posting threads.
+        static std::atomic<bool> sReported[256] = {};
+        if (!sReported[error->error_code].exchange(true)) {
+            char text[128] = {};
+            XGetErrorText(display, error->error_code, text, sizeof(text) - 1);
+            std::fprintf(stderr, "X11: %s (request %d), ignored\n", text, error->request_code);
+        }
         return 0;
     }
 
@@ -201,6 +225,11 @@ void ApplyX11Hints(SDL_Window* window, const WindowSettings& settings, bool mapp
     XSetErrorHandler(previous);
 }
 
+void InstallX11ErrorHandler()
+{
+    XSetErrorHandler(ReportError);
+}
+
 void FocusX11Window(SDL_Window* window)
 {
     SDL_SysWMinfo info;
@@ -223,6 +252,10 @@ void FocusX11Window(SDL_Window* window)
 namespace zevrin::display {
 
 void ApplyX11Hints(SDL_Window*, const WindowSettings&, bool)
+{
+}
+
+void InstallX11ErrorHandler()
 {
 }
 

@@ -25,6 +25,14 @@ namespace zevrin::display {
 // messages. Does nothing off X11.
 void ApplyX11Hints(SDL_Window* window, const WindowSettings& settings, bool mapped);
 
+// Replaces Xlib's default error handler, which ends the process, for the
+// rest of the process: errors about windows already destroyed are ignored,
+// others reported on standard error once per kind. Called once, before
+// SDL's video start: SDL keeps the handler it finds, calls it from its own
+// and puts it back when video ends, and that is when the last errors of
+// its wake-up connection arrive. Does nothing in a build without X11.
+void InstallX11ErrorHandler();
+
 // Gives the keyboard focus back to a window of ours. SDL focuses every
 // window it maps when no window manager runs, popup menus included; the
 // window the menu belongs to keeps the focus this way. Does nothing off
