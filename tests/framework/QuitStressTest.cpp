@@ -31,6 +31,7 @@ constexpr const char* kSignature = "application/x-vnd.zevrin-quit-stress";
 // were drawn.
 struct Witness {
     std::atomic<int32> frames { 0 };
+    std::atomic<bool> drawing { false };
     std::atomic<bool> viewAlive { false };
     std::atomic<bool> windowAlive { false };
 };
@@ -57,6 +58,7 @@ public:
     {
         if (LockLooperWithTimeout(100000) != B_OK)
             return;
+        mWitness.drawing = true;
         SetHighColor(rgb_color { uint8(frame * 7), uint8(frame * 13), 90, 255 });
         FillRect(Bounds());
         UnlockLooper();
@@ -99,6 +101,13 @@ const BRect kScreen(0, 0, 799, 599);
 #else
 constexpr const char* kScreenSize = "2000x1500";
 const BRect kScreen(0, 0, 1999, 1499);
+#endif
+
+// The window of the rounds that end the process, larger still.
+#if defined(__SANITIZE_THREAD__)
+const BRect kExitWindow(0, 0, 1499, 1499);
+#else
+const BRect kExitWindow(0, 0, 2999, 2999);
 #endif
 
 class QuitStress : public testing::Test {
@@ -255,5 +264,37 @@ TEST_F(QuitStress, FeelsSetFromAnotherThreadWhileTheWindowQuits)
         thread_id thread = window->Thread();
         window->PostMessage(B_QUIT_REQUESTED);
         EXPECT_EQ(wait_for_thread(thread, nullptr), B_OK);
+    }
+}
+
+// The program may end (exit, with its windows still up) while a view draws
+// into its window's surface: the display's last act waits for the frame
+// being drawn, and later frames go to the window's own buffer, so the end
+// is clean. Each round is a process of its own.
+TEST_F(QuitStress, TheProcessMayEndWhileAWindowDraws)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // Leak checking would report what a process that exits mid-run still
+    // holds; what is checked here is that the exit itself is clean.
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    constexpr int32 kRounds = 10;
+    for (int32 round = 0; round < kRounds; round++) {
+        SCOPED_TRACE(round);
+        EXPECT_EXIT(
+            {
+                // Large, so that a frame takes a while to draw.
+                static Witness witness;
+                auto* window = new ClosingWindow(kExitWindow, witness);
+                auto* view = new PaintingView(window->Bounds(), witness);
+                window->AddChild(view);
+                view->Run(B_NORMAL_PRIORITY);
+                window->Show();
+                zevrin::test::WaitFor([&] { return witness.frames.load() > 0; });
+                // Ends as the next frame starts.
+                witness.drawing = false;
+                zevrin::test::WaitFor([&] { return witness.drawing.load(); });
+                std::exit(0);
+            },
+            testing::ExitedWithCode(0), "");
     }
 }
