@@ -3,6 +3,7 @@
 #include "framework/TLangDlg.h"
 #include "framework/TPreferences.h"
 #include "framework/TTooltip.h"
+#include "framework/detail/Panels.h"
 #include "framework/detail/StringsFileReader.h"
 #include "imaging/MPalette.h"
 #include "imaging/Noise.h"
@@ -40,6 +41,10 @@ TApplication::TApplication(const char* signature, const char* prefsFile)
     , mStringIds(new int32[kInitialStringCapacity])
     , mStringTexts(new MString[kInitialStringCapacity])
     , mTooltip(nullptr)
+    , mOpenPanel(nullptr)
+    , mSavePanel(nullptr)
+    , mOpenFilter(nullptr)
+    , mSaveFilter(nullptr)
 {
     gApp = this;
     gPrefs = new TPreferences(prefsFile);
@@ -51,6 +56,8 @@ TApplication::TApplication(const char* signature, const char* prefsFile)
 
 TApplication::~TApplication()
 {
+    // Panels still open are deleted without recording their directory.
+    zevrin::framework::FreePanels(mOpenPanel, mSavePanel, mOpenFilter, mSaveFilter);
     // The tooltip window may be gone already (closed with the others when
     // the application quit): then the lock fails and nothing is left to do.
     if (mTooltip != nullptr && mTooltip->Lock())
@@ -121,7 +128,21 @@ thread_id TApplication::Run()
 
 void TApplication::MessageReceived(BMessage* message)
 {
-    BApplication::MessageReceived(message);
+    // A panel that closes, after its work or by the user, is freed with its
+    // filter and its directory remembered; a cancel from anything else, or
+    // without a source, is dropped.
+    if (!zevrin::framework::TakePanelCancel(message, mOpenPanel, mOpenFilter, mSavePanel, mSaveFilter))
+        BApplication::MessageReceived(message);
+}
+
+void TApplication::OpenPanel(BRefFilter* filter)
+{
+    zevrin::framework::ShowPanel(mOpenPanel, mOpenFilter, B_OPEN_PANEL, BMessenger(this), filter, false);
+}
+
+void TApplication::SavePanel(BRefFilter* filter)
+{
+    zevrin::framework::ShowPanel(mSavePanel, mSaveFilter, B_SAVE_PANEL, BMessenger(this), filter, false);
 }
 
 void TApplication::ShowTooltip(const char* text)

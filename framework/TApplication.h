@@ -15,7 +15,9 @@
 #include "foundation/MString.h"
 #include "platform/app/Application.h"
 
+class BFilePanel;
 class BPath;
+class BRefFilter;
 class TTooltip;
 
 class TApplication : public BApplication {
@@ -37,6 +39,16 @@ public:
     void ShowTooltip(const char* text);
     // The tooltip window, or null before the first request.
     TTooltip* GetTooltip();
+
+    // Shows the application's open (or save) panel, made on the first
+    // call; its results and its closing come to this object. The filter
+    // becomes the application's: a panel made now takes it, an existing
+    // one keeps its own and the new filter is deleted. The panel opens at
+    // the directory stored under "gPanelDir", when there is one. When the
+    // panel closes (B_CANCEL) its directory is stored there and the panel
+    // and its filter are deleted. On the application's thread.
+    void OpenPanel(BRefFilter* filter);
+    void SavePanel(BRefFilter* filter);
 
     // The directory that holds the running program's executable, without
     // a trailing "/".
@@ -73,6 +85,10 @@ private:
     int32* mStringIds;
     MString* mStringTexts;
     TTooltip* mTooltip;
+    BFilePanel* mOpenPanel;
+    BFilePanel* mSavePanel;
+    BRefFilter* mOpenFilter;
+    BRefFilter* mSaveFilter;
 };
 
 extern TApplication* gApp;

@@ -2,7 +2,10 @@
 
 #include "framework/TPreferences.h"
 #include "framework/TStatusBar.h"
+#include "framework/detail/Panels.h"
+#include "platform/app/AppDefs.h"
 #include "platform/app/Message.h"
+#include "platform/app/Messenger.h"
 #include "platform/interface/MenuBar.h"
 #include "platform/interface/MenuItem.h"
 #include "platform/interface/Screen.h"
@@ -42,7 +45,26 @@ TWindow::TWindow(const char* prefsName, bool constrain, BRect frame, const char*
 
 // The status bar is a child view: the platform window deletes it with the
 // others.
-TWindow::~TWindow() = default;
+TWindow::~TWindow()
+{
+    zevrin::framework::FreePanels(mOpenPanel, mSavePanel, mOpenFilter, mSaveFilter);
+}
+
+void TWindow::OpenPanel(BRefFilter* filter, bool modal)
+{
+    zevrin::framework::ShowPanel(mOpenPanel, mOpenFilter, B_OPEN_PANEL, BMessenger(this), filter, modal);
+}
+
+void TWindow::SavePanel(BRefFilter* filter, bool modal)
+{
+    zevrin::framework::ShowPanel(mSavePanel, mSaveFilter, B_SAVE_PANEL, BMessenger(this), filter, modal);
+}
+
+void TWindow::MessageReceived(BMessage* message)
+{
+    if (!zevrin::framework::TakePanelCancel(message, mOpenPanel, mOpenFilter, mSavePanel, mSaveFilter))
+        BWindow::MessageReceived(message);
+}
 
 MString TWindow::FrameKey() const
 {

@@ -16,9 +16,11 @@
 #include "platform/interface/Window.h"
 
 class BFile;
+class BFilePanel;
 class BMenu;
 class BMenuBar;
 class BMessage;
+class BRefFilter;
 class BTextControl;
 class MImage;
 class TStatusBar;
@@ -49,6 +51,19 @@ public:
     void SavePrefs();
     // Sets the status bar's text; nothing for a window without one.
     void SetStatusBar(const char* text);
+
+    // File panels. OpenPanel and SavePanel show the window's open or save
+    // panel, made on the first call with the filter (which passes to the
+    // window) and modal as asked; an existing panel keeps its filter, the
+    // new one is freed, and modal has no effect. The panel opens at the
+    // directory stored under "gPanelDir", when there is one. Its results
+    // come to this window for the subclass to handle. MessageReceived
+    // takes every B_CANCEL: when its "source" is one of the window's
+    // panels, the directory it showed is stored under "gPanelDir" and the
+    // panel and its filter are freed; other cancels are dropped.
+    void OpenPanel(BRefFilter* filter, bool modal);
+    void SavePanel(BRefFilter* filter, bool modal);
+    void MessageReceived(BMessage* message) override;
 
     // Menus. A description is "Title|item|item|...": an item of exactly "-"
     // is a separator; an item of two or more characters ends in its
@@ -125,4 +140,8 @@ private:
     MString mPrefsName;
     BMenuBar* mKeyBar;
     TStatusBar* mStatusBar;
+    BFilePanel* mOpenPanel = nullptr;
+    BFilePanel* mSavePanel = nullptr;
+    BRefFilter* mOpenFilter = nullptr;
+    BRefFilter* mSaveFilter = nullptr;
 };

@@ -47,6 +47,7 @@
 #include "platform/storage/Entry.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/File.h"
+#include "platform/storage/FilePanel.h"
 #include "platform/storage/FindDirectory.h"
 #include "platform/storage/MimeType.h"
 #include "platform/storage/Node.h"

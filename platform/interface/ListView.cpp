@@ -181,6 +181,21 @@ bool BListView::AddItem(BListItem* item, int32 index)
     return true;
 }
 
+bool BListView::AddItems(const std::vector<BListItem*>& items, int32 index)
+{
+    if (index < 0 || index > CountItems() || std::find(items.begin(), items.end(), nullptr) != items.end())
+        return false;
+    BFont font;
+    GetFont(&font);
+    for (BListItem* item : items)
+        item->Update(this, &font);
+    mItems.insert(mItems.begin() + index, items.begin(), items.end());
+    if (mAnchor >= index)
+        mAnchor += int32(items.size());
+    ItemsChanged();
+    return true;
+}
+
 bool BListView::RemoveItem(BListItem* item)
 {
     int32 index = IndexOf(item);

@@ -38,6 +38,10 @@ public:
 
     virtual bool AddItem(BListItem* item);
     virtual bool AddItem(BListItem* item, int32 index);
+    // Inserts the items, in their order, at index in one step: the list is
+    // measured and redrawn once, however many there are. False, with
+    // nothing added, for an index outside the list or a null item.
+    bool AddItems(const std::vector<BListItem*>& items, int32 index);
     virtual bool RemoveItem(BListItem* item);
     virtual BListItem* RemoveItem(int32 index);
     virtual void MakeEmpty();

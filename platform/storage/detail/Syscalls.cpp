@@ -291,6 +291,15 @@ void RewindDirectory(DIR* dir)
     ::rewinddir(dir);
 }
 
+status_t StatAt(int dirFd, const char* name, int flags, unsigned int mask, struct statx* outStat)
+{
+    int result;
+    do
+        result = ::statx(dirFd, name, flags, mask, outStat);
+    while (result < 0 && errno == EINTR);
+    return result < 0 ? StatusFromErrno(errno) : B_OK;
+}
+
 status_t CloseDirectory(DIR* dir)
 {
     return StatusOf(::closedir(dir));

@@ -65,6 +65,9 @@ status_t OpenDirectory(const char* path, DIR** outDir);
 status_t ReadDirectory(DIR* dir, struct dirent** outEntry);
 void RewindDirectory(DIR* dir);
 status_t CloseDirectory(DIR* dir);
+// statx(2) of name in the directory open as dirFd, asking only for the
+// fields in mask; flags as statx takes them (AT_SYMLINK_NOFOLLOW).
+status_t StatAt(int dirFd, const char* name, int flags, unsigned int mask, struct statx* outStat);
 
 // The canonical absolute path of an existing entry, every symbolic link
 // resolved, in *outPath.

@@ -1,0 +1,1006 @@
+#include "platform/storage/FilePanel.h"
+
+#include "platform/app/AppDefs.h"
+#include "platform/app/Application.h"
+#include "platform/app/Message.h"
+#include "platform/app/Messenger.h"
+#include "platform/interface/Alert.h"
+#include "platform/interface/Button.h"
+#include "platform/interface/Font.h"
+#include "platform/interface/InterfaceDefs.h"
+#include "platform/interface/Invoker.h"
+#include "platform/interface/ListItem.h"
+#include "platform/interface/ListView.h"
+#include "platform/interface/ScrollView.h"
+#include "platform/interface/StringView.h"
+#include "platform/interface/TextControl.h"
+#include "platform/interface/TextView.h"
+#include "platform/interface/Window.h"
+#include "platform/interface/detail/ControlLook.h"
+#include "platform/kernel/Autolock.h"
+#include "platform/kernel/Errors.h"
+#include "platform/kernel/OS.h"
+#include "platform/storage/EntryRef.h"
+#include "platform/storage/FindDirectory.h"
+#include "platform/storage/Path.h"
+#include "platform/storage/detail/PanelReader.h"
+#include "platform/storage/detail/Syscalls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+
+namespace look = zevrin::look;
+using zevrin::panel::Entry;
+
+BRefFilter::~BRefFilter() = default;
+
+namespace {
+
+enum : uint32 {
+    kListInvoked = four_char_code("fpIv"),
+    kListSelected = four_char_code("fpSl"),
+    kConfirm = four_char_code("fpOk"),
+    kCancelPressed = four_char_code("fpCn"),
+    kBatchReady = four_char_code("fpBt"),
+    kReplaceAnswer = four_char_code("fpRp"),
+    kToggleHidden = four_char_code("fpHd"),
+    kEditLocation = four_char_code("fpLc"),
+};
+
+// A second without typing starts a new type-ahead prefix.
+constexpr bigtime_t kTypeAheadPause = 1000000;
+
+std::string HomePath()
+{
+    BPath home;
+    if (find_directory(B_USER_DIRECTORY, &home) == B_OK && home.Path() != nullptr)
+        return home.Path();
+    return "/";
+}
+
+bool IsDirectory(const std::string& path)
+{
+    struct stat status { };
+    return StorageSys::Stat(path.c_str(), &status) == B_OK && S_ISDIR(status.st_mode);
+}
+
+// The absolute form of a directory, or the home folder for a path that
+// names none.
+std::string DirectoryOrHome(const char* path)
+{
+    std::string resolved;
+    if (path != nullptr && path[0] != '\0' && IsDirectory(path)
+        && StorageSys::RealPath(path, &resolved) == B_OK)
+        return resolved;
+    return HomePath();
+}
+
+std::string Join(const std::string& directory, const std::string& name)
+{
+    return directory == "/" ? "/" + name : directory + "/" + name;
+}
+
+std::string SizeText(const Entry& entry)
+{
+    if (entry.directory)
+        return "";
+    static const char* const kUnits[] = { "KB", "MB", "GB", "TB" };
+    if (entry.size < 1000)
+        return std::to_string(entry.size) + (entry.size == 1 ? " byte" : " bytes");
+    double value = double(entry.size);
+    int unit = -1;
+    while (value >= 1000 && unit < 3) {
+        value /= 1000;
+        unit++;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, value < 10 ? "%.1f %s" : "%.0f %s", value, kUnits[unit]);
+    return text;
+}
+
+std::string DateText(int64 seconds)
+{
+    time_t when = time_t(seconds);
+    struct tm local { };
+    if (localtime_r(&when, &local) == nullptr)
+        return "";
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
+std::string ReasonText(status_t error)
+{
+    switch (error) {
+    case B_PERMISSION_DENIED:
+        return "You may not read this folder.";
+    case B_ENTRY_NOT_FOUND:
+        return "This folder no longer exists.";
+    default:
+        return "This folder cannot be read.";
+    }
+}
+
+// One entry of the list: its name, size and date in three columns.
+class PanelItem : public BListItem {
+public:
+    explicit PanelItem(Entry entry)
+        : mEntry(std::move(entry))
+        , mShown(zevrin::panel::DisplayName(mEntry.name))
+    {
+        if (mEntry.directory)
+            mShown += "/";
+    }
+
+    const Entry& GetEntry() const { return mEntry; }
+    const std::string& Shown() const { return mShown; }
+
+    void DrawItem(BView* owner, BRect frame, bool complete) override
+    {
+        if (IsSelected()) {
+            owner->SetHighColor(look::SelectionColor());
+            owner->FillRect(frame);
+        } else if (complete) {
+            owner->SetHighColor(owner->ViewColor());
+            owner->FillRect(frame);
+        }
+        owner->SetHighColor(IsSelected() ? look::SelectionTextColor() : look::TextColor());
+        float baseline = frame.top + sBaseline;
+        float dateX = frame.right - 130;
+        float sizeX = dateX - 90;
+        owner->DrawString(mShown.c_str(), BPoint(frame.left + 4, baseline));
+        if (mSizeText.empty() && !mEntry.directory)
+            mSizeText = SizeText(mEntry);
+        if (mDateText.empty())
+            mDateText = DateText(mEntry.modified);
+        // Right-aligned sizes read best; the columns are wide enough for
+        // "999 bytes" and a date with minutes.
+        float sizeWidth = owner->StringWidth(mSizeText.c_str());
+        owner->SetHighColor(owner->ViewColor());
+        owner->FillRect(BRect(sizeX - 8, frame.top, frame.right, frame.bottom));
+        if (IsSelected()) {
+            owner->SetHighColor(look::SelectionColor());
+            owner->FillRect(BRect(sizeX - 8, frame.top, frame.right, frame.bottom));
+        }
+        owner->SetHighColor(IsSelected() ? look::SelectionTextColor() : look::TextColor());
+        owner->DrawString(mSizeText.c_str(), BPoint(sizeX + 80 - sizeWidth, baseline));
+        owner->DrawString(mDateText.c_str(), BPoint(dateX, baseline));
+    }
+
+    void Update(BView* owner, const BFont* font) override
+    {
+        // Every row has the same height: measure the font once per size.
+        if (font->Size() != sFontSize) {
+            font_height height;
+            font->GetHeight(&height);
+            sFontSize = font->Size();
+            sHeight = std::ceil(height.ascent + height.descent + height.leading + 4);
+            sBaseline = std::ceil(2 + height.ascent);
+        }
+        SetHeight(sHeight);
+        SetWidth(owner->Bounds().Width());
+    }
+
+private:
+    Entry mEntry;
+    std::string mShown;
+    std::string mSizeText;
+    std::string mDateText;
+    static inline float sFontSize = -1;
+    static inline float sHeight = 16;
+    static inline float sBaseline = 12;
+};
+
+bool ItemBefore(const PanelItem* a, const PanelItem* b)
+{
+    return zevrin::panel::ComesBefore(a->GetEntry(), b->GetEntry());
+}
+
+}
+
+class BFilePanel::PanelWindow : public BWindow {
+public:
+    PanelWindow(BFilePanel* panel, file_panel_mode mode, BMessenger* target, const entry_ref* directory,
+        uint32 flavors, bool multiple, BMessage* message, BRefFilter* filter, bool modal, bool hideWhenDone);
+    ~PanelWindow() override;
+
+    void MessageReceived(BMessage* message) override;
+    void DispatchMessage(BMessage* message, BHandler* target) override;
+    bool QuitRequested() override;
+
+    void ShowPanel();
+    void HidePanel();
+    void SetDirectory(const std::string& path);
+    const std::string& Directory() const { return mDirectory; }
+    void SetPanelMessage(BMessage* message);
+    void SetPanelTarget(BMessenger target) { mTarget = target; }
+    void SetFilter(BRefFilter* filter);
+    BRefFilter* Filter() const { return mFilter; }
+    void SetSaveText(const char* text);
+    void SetButtonLabel(file_panel_button button, const char* label);
+    void SetHideWhenDone(bool hide) { mHideWhenDone = hide; }
+    bool HideWhenDone() const { return mHideWhenDone; }
+    file_panel_mode Mode() const { return mMode; }
+    void Rewind() { mNextSelected = 0; }
+    status_t NextSelected(entry_ref* ref);
+    void Reread() { StartReading(); }
+
+protected:
+    void TearDown() override;
+
+private:
+    void StartReading();
+    void TakeBatches();
+    void Rebuild(std::vector<PanelItem*> items);
+    void ClearItems();
+    PanelItem* ItemAt(int32 index) const;
+    std::vector<PanelItem*> Selected() const;
+    bool Choosable(const Entry& entry) const;
+    void Activate(bool fromButton);
+    void ConfirmOpen(const std::vector<std::string>& paths);
+    void ConfirmSave();
+    void SendSave(const std::string& name);
+    void GoToParent();
+    void GoToLocation();
+    void EditLocation(const char* text);
+    void TypeAhead(const char* bytes, bigtime_t when);
+    void SetStatus(const std::string& text);
+    uint32 ResultCode() const;
+    // To the target, or to the application when none was given.
+    void Send(BMessage* message);
+
+    BFilePanel* mPanel;
+    file_panel_mode mMode;
+    uint32 mFlavors;
+    bool mHideWhenDone;
+    BMessenger mTarget;
+    bool mHasTarget;
+    BMessage* mMessage;
+    BRefFilter* mFilter;
+    std::string mDirectory;
+    bool mShowHidden = false;
+    bool mNeedsRead = true;
+    bool mRebuilding = false;
+
+    BTextControl* mLocation;
+    BListView* mList;
+    BTextControl* mName = nullptr;
+    BStringView* mStatus;
+    BButton* mCancel;
+    BButton* mDefault;
+
+    std::vector<PanelItem*> mItems;
+    std::unique_ptr<zevrin::panel::Reader> mReader;
+    int32 mGeneration = 0;
+    std::mutex mBatchLock;
+    std::vector<std::pair<int32, zevrin::panel::ReadResult>> mPending;
+
+    std::string mPrefix;
+    bigtime_t mLastTyped = 0;
+    int32 mNextSelected = 0;
+    std::string mReplaceName;
+    BMessenger mAlert;
+};
+
+BFilePanel::PanelWindow::PanelWindow(BFilePanel* panel, file_panel_mode mode, BMessenger* target,
+    const entry_ref* directory, uint32 flavors, bool multiple, BMessage* message, BRefFilter* filter, bool modal,
+    bool hideWhenDone)
+    : BWindow(BRect(120, 100, 679, 499), mode == B_SAVE_PANEL ? "Save" : "Open", B_TITLED_WINDOW_LOOK,
+        modal ? B_MODAL_APP_WINDOW_FEEL : B_NORMAL_WINDOW_FEEL, 0)
+    , mPanel(panel)
+    , mMode(mode)
+    , mFlavors(flavors == 0 ? uint32(B_FILE_NODE) : flavors)
+    , mHideWhenDone(hideWhenDone)
+    , mTarget(target != nullptr ? *target : BMessenger())
+    , mHasTarget(target != nullptr)
+    , mMessage(message != nullptr ? new BMessage(*message) : nullptr)
+    , mFilter(filter)
+{
+    SetSizeLimits(360, 10000, 240, 10000);
+    BRect bounds = Bounds();
+    BView* background = new BView(bounds, "background", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+    background->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+    AddChild(background);
+
+    float right = bounds.right - 8;
+    float bottom = bounds.bottom - 8;
+    mLocation = new BTextControl(BRect(8, 8, right, 30), "location", "Location:", "", nullptr,
+        B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
+    mLocation->SetDivider(64);
+    background->AddChild(mLocation);
+
+    float buttonTop = bottom - 26;
+    float listBottom = buttonTop - 10;
+    if (mode == B_SAVE_PANEL) {
+        mName = new BTextControl(BRect(8, buttonTop - 32, right, buttonTop - 10), "name", "Name:", "", nullptr,
+            B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
+        mName->SetDivider(64);
+        background->AddChild(mName);
+        listBottom = buttonTop - 42;
+    }
+    mList = new BListView(BRect(9, 39, right - 1 - B_V_SCROLL_BAR_WIDTH, listBottom - 1), "entries",
+        multiple && mode == B_OPEN_PANEL ? B_MULTIPLE_SELECTION_LIST : B_SINGLE_SELECTION_LIST, B_FOLLOW_ALL_SIDES);
+    mList->SetInvocationMessage(new BMessage(kListInvoked));
+    mList->SetSelectionMessage(new BMessage(kListSelected));
+    background->AddChild(new BScrollView("scroll", mList, B_FOLLOW_ALL_SIDES, 0, false, true));
+
+    mStatus = new BStringView(BRect(8, buttonTop, right - 184, bottom), "status", "",
+        B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
+    background->AddChild(mStatus);
+    mCancel = new BButton(BRect(right - 172, buttonTop, right - 92, bottom), "cancel", "Cancel",
+        new BMessage(kCancelPressed), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+    background->AddChild(mCancel);
+    mDefault = new BButton(BRect(right - 80, buttonTop, right, bottom), "default",
+        mode == B_SAVE_PANEL ? "Save" : "Open", new BMessage(kConfirm), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+    background->AddChild(mDefault);
+    mDefault->MakeDefault(true);
+
+    AddShortcut('h', B_COMMAND_KEY, new BMessage(kToggleHidden));
+    AddShortcut('l', B_COMMAND_KEY, new BMessage(kEditLocation));
+
+    SetDirectory(DirectoryOrHome(directory != nullptr ? directory->path() : nullptr));
+}
+
+BFilePanel::PanelWindow::~PanelWindow()
+{
+    mReader.reset();
+    ClearItems();
+    delete mMessage;
+}
+
+void BFilePanel::PanelWindow::TearDown()
+{
+    // The reader posts to this window and calls the filter: stop it before
+    // the window goes, so neither outlives the panel.
+    mReader.reset();
+    if (mAlert.IsValid())
+        mAlert.SendMessage(B_QUIT_REQUESTED);
+    BWindow::TearDown();
+}
+
+void BFilePanel::PanelWindow::ClearItems()
+{
+    for (PanelItem* item : mItems)
+        delete item;
+    mItems.clear();
+}
+
+bool BFilePanel::PanelWindow::QuitRequested()
+{
+    // Asked by the application as it quits: the window goes with the
+    // others, and the panel, when its owner deletes it later, finds it gone.
+    return true;
+}
+
+void BFilePanel::PanelWindow::ShowPanel()
+{
+    if (!IsHidden()) {
+        BWindow::Activate(true);
+        return;
+    }
+    if (mNeedsRead)
+        StartReading();
+    BWindow::Show();
+    if (mMode == B_SAVE_PANEL)
+        mName->MakeFocus(true);
+    else
+        mList->MakeFocus(true);
+}
+
+void BFilePanel::PanelWindow::HidePanel()
+{
+    if (IsHidden())
+        return;
+    BWindow::Hide();
+    BMessage cancel(B_CANCEL);
+    cancel.AddPointer("source", mPanel);
+    cancel.AddInt32("old_what", int32(ResultCode()));
+    // The last use of the panel: its target may delete it at once.
+    Send(&cancel);
+}
+
+void BFilePanel::PanelWindow::Send(BMessage* message)
+{
+    (mHasTarget ? mTarget : BMessenger(be_app)).SendMessage(message);
+}
+
+uint32 BFilePanel::PanelWindow::ResultCode() const
+{
+    if (mMessage != nullptr)
+        return mMessage->what;
+    return mMode == B_SAVE_PANEL ? B_SAVE_REQUESTED : B_REFS_RECEIVED;
+}
+
+void BFilePanel::PanelWindow::SetDirectory(const std::string& path)
+{
+    mDirectory = DirectoryOrHome(path.c_str());
+    mLocation->SetText(mDirectory.c_str());
+    mPrefix.clear();
+    if (IsHidden()) {
+        // Read when shown; drop what a reader was still bringing.
+        mReader.reset();
+        mNeedsRead = true;
+        return;
+    }
+    StartReading();
+}
+
+void BFilePanel::PanelWindow::StartReading()
+{
+    mReader.reset();
+    mNeedsRead = false;
+    int32 generation = ++mGeneration;
+    {
+        std::lock_guard<std::mutex> guard(mBatchLock);
+        mPending.clear();
+    }
+    mRebuilding = true;
+    mList->MakeEmpty();
+    mRebuilding = false;
+    ClearItems();
+    mNextSelected = 0;
+    SetStatus("");
+    mReader = std::make_unique<zevrin::panel::Reader>(mDirectory, mShowHidden, mFilter,
+        [this, generation](zevrin::panel::ReadResult&& result) {
+            {
+                std::lock_guard<std::mutex> guard(mBatchLock);
+                mPending.emplace_back(generation, std::move(result));
+            }
+            PostMessage(kBatchReady);
+        });
+}
+
+void BFilePanel::PanelWindow::TakeBatches()
+{
+    std::vector<std::pair<int32, zevrin::panel::ReadResult>> pending;
+    {
+        std::lock_guard<std::mutex> guard(mBatchLock);
+        pending.swap(mPending);
+    }
+    std::vector<PanelItem*> added;
+    for (auto& [generation, result] : pending) {
+        if (generation != mGeneration)
+            continue;
+        if (result.done && result.error != B_OK)
+            SetStatus(ReasonText(result.error));
+        for (Entry& entry : result.entries)
+            added.push_back(new PanelItem(std::move(entry)));
+    }
+    if (added.empty())
+        return;
+    // Batches are each sorted; several taken at once are merged here.
+    std::stable_sort(added.begin(), added.end(), ItemBefore);
+    std::vector<PanelItem*> merged;
+    merged.reserve(mItems.size() + added.size());
+    std::merge(mItems.begin(), mItems.end(), added.begin(), added.end(), std::back_inserter(merged), ItemBefore);
+    Rebuild(std::move(merged));
+}
+
+void BFilePanel::PanelWindow::Rebuild(std::vector<PanelItem*> items)
+{
+    std::vector<PanelItem*> selected = Selected();
+    int32 anchor = -1;
+    mRebuilding = true;
+    mList->MakeEmpty();
+    mItems = std::move(items);
+    std::vector<BListItem*> listed(mItems.begin(), mItems.end());
+    mList->AddItems(listed, 0);
+    for (PanelItem* item : selected) {
+        auto found = std::lower_bound(mItems.begin(), mItems.end(), item, ItemBefore);
+        if (found != mItems.end() && *found == item) {
+            anchor = int32(found - mItems.begin());
+            mList->Select(anchor, true);
+        }
+    }
+    mRebuilding = false;
+}
+
+PanelItem* BFilePanel::PanelWindow::ItemAt(int32 index) const
+{
+    return index >= 0 && index < int32(mItems.size()) ? mItems[size_t(index)] : nullptr;
+}
+
+std::vector<PanelItem*> BFilePanel::PanelWindow::Selected() const
+{
+    std::vector<PanelItem*> selected;
+    for (int32 n = 0, index; (index = mList->CurrentSelection(n)) >= 0; n++) {
+        if (PanelItem* item = ItemAt(index))
+            selected.push_back(item);
+    }
+    return selected;
+}
+
+bool BFilePanel::PanelWindow::Choosable(const Entry& entry) const
+{
+    if (entry.link && (mFlavors & B_SYMLINK_NODE) != 0)
+        return true;
+    return (mFlavors & (entry.directory ? B_DIRECTORY_NODE : B_FILE_NODE)) != 0;
+}
+
+void BFilePanel::PanelWindow::Activate(bool fromButton)
+{
+    std::vector<PanelItem*> selected = Selected();
+    if (mMode == B_SAVE_PANEL) {
+        if (selected.size() == 1 && selected[0]->GetEntry().directory && !fromButton) {
+            SetDirectory(Join(mDirectory, selected[0]->GetEntry().name));
+            return;
+        }
+        ConfirmSave();
+        return;
+    }
+    if (selected.empty())
+        return;
+    // Enter and a double click open a folder; the Open button does so too
+    // unless folders may be chosen.
+    const Entry& first = selected[0]->GetEntry();
+    if (selected.size() == 1 && first.directory && (!fromButton || !Choosable(first))) {
+        SetDirectory(Join(mDirectory, first.name));
+        return;
+    }
+    std::vector<std::string> paths;
+    for (PanelItem* item : selected) {
+        if (Choosable(item->GetEntry()))
+            paths.push_back(Join(mDirectory, item->GetEntry().name));
+    }
+    ConfirmOpen(paths);
+}
+
+void BFilePanel::PanelWindow::ConfirmOpen(const std::vector<std::string>& paths)
+{
+    if (paths.empty())
+        return;
+    BMessage result(mMessage != nullptr ? *mMessage : BMessage(B_REFS_RECEIVED));
+    for (const std::string& path : paths) {
+        entry_ref ref(path.c_str());
+        result.AddRef("refs", &ref);
+    }
+    SetStatus("");
+    Send(&result);
+    if (mHideWhenDone)
+        HidePanel();
+}
+
+void BFilePanel::PanelWindow::ConfirmSave()
+{
+    std::string name = mName->Text();
+    if (name.empty()) {
+        SetStatus("Type a name to save under.");
+        mName->MakeFocus(true);
+        return;
+    }
+    if (name.find('/') != std::string::npos || name == "." || name == "..") {
+        SetStatus("A name cannot contain \"/\" or be \".\" or \"..\".");
+        mName->MakeFocus(true);
+        return;
+    }
+    std::string path = Join(mDirectory, name);
+    struct stat status { };
+    if (StorageSys::Stat(path.c_str(), &status) == B_OK && S_ISDIR(status.st_mode)) {
+        // A folder's name saves nothing: it opens the folder.
+        mName->SetText("");
+        SetDirectory(path);
+        mName->MakeFocus(true);
+        return;
+    }
+    if (StorageSys::LinkStat(path.c_str(), &status) == B_OK) {
+        mReplaceName = name;
+        std::string text = "\"" + zevrin::panel::DisplayName(name) + "\" already exists. Replace it?";
+        BAlert* alert = new BAlert("Replace", text.c_str(), "Cancel", "Replace", nullptr, B_WIDTH_AS_USUAL,
+            B_WARNING_ALERT);
+        alert->SetShortcut(0, B_ESCAPE);
+        mAlert = BMessenger(alert);
+        alert->Go(new BInvoker(new BMessage(kReplaceAnswer), this));
+        return;
+    }
+    SendSave(name);
+}
+
+void BFilePanel::PanelWindow::SendSave(const std::string& name)
+{
+    BMessage result(mMessage != nullptr ? *mMessage : BMessage(B_SAVE_REQUESTED));
+    entry_ref directory(mDirectory.c_str());
+    result.AddRef("directory", &directory);
+    result.AddString("name", name.c_str());
+    SetStatus("");
+    Send(&result);
+    if (mHideWhenDone)
+        HidePanel();
+}
+
+void BFilePanel::PanelWindow::GoToParent()
+{
+    if (mDirectory == "/")
+        return;
+    size_t slash = mDirectory.rfind('/');
+    std::string parent = slash == 0 || slash == std::string::npos ? "/" : mDirectory.substr(0, slash);
+    SetDirectory(parent);
+}
+
+void BFilePanel::PanelWindow::GoToLocation()
+{
+    std::string text = mLocation->Text();
+    if (!text.empty() && text[0] == '~' && (text.size() == 1 || text[1] == '/'))
+        text = HomePath() + text.substr(1);
+    else if (text.empty() || text[0] != '/')
+        text = Join(mDirectory, text);
+    std::string resolved;
+    if (IsDirectory(text) && StorageSys::RealPath(text.c_str(), &resolved) == B_OK) {
+        SetDirectory(resolved);
+        mList->MakeFocus(true);
+        return;
+    }
+    struct stat status { };
+    if (mMode == B_OPEN_PANEL && StorageSys::Stat(text.c_str(), &status) == B_OK && (mFlavors & B_FILE_NODE) != 0) {
+        ConfirmOpen({ text });
+        return;
+    }
+    SetStatus("There is no folder at that location.");
+}
+
+void BFilePanel::PanelWindow::EditLocation(const char* text)
+{
+    if (text != nullptr)
+        mLocation->SetText(text);
+    mLocation->MakeFocus(true);
+    BTextView* field = mLocation->TextView();
+    int32 length = int32(std::strlen(mLocation->Text()));
+    if (text != nullptr)
+        field->Select(length, length);
+    else
+        field->SelectAll();
+}
+
+void BFilePanel::PanelWindow::TypeAhead(const char* bytes, bigtime_t when)
+{
+    if (when - mLastTyped > kTypeAheadPause)
+        mPrefix.clear();
+    mLastTyped = when;
+    mPrefix += bytes;
+    auto startsWith = [this](const std::string& name) {
+        if (name.size() < mPrefix.size())
+            return false;
+        for (size_t i = 0; i < mPrefix.size(); i++) {
+            char a = name[i];
+            char b = mPrefix[i];
+            if (a >= 'A' && a <= 'Z')
+                a = char(a - 'A' + 'a');
+            if (b >= 'A' && b <= 'Z')
+                b = char(b - 'A' + 'a');
+            if (a != b)
+                return false;
+        }
+        return true;
+    };
+    for (size_t i = 0; i < mItems.size(); i++) {
+        if (startsWith(zevrin::panel::DisplayName(mItems[i]->GetEntry().name))) {
+            mList->Select(int32(i));
+            mList->ScrollToSelection();
+            return;
+        }
+    }
+}
+
+void BFilePanel::PanelWindow::SetStatus(const std::string& text)
+{
+    mStatus->SetText(text.c_str());
+}
+
+void BFilePanel::PanelWindow::DispatchMessage(BMessage* message, BHandler* target)
+{
+    if (message->what == B_QUIT_REQUESTED && (target == nullptr || target == this)) {
+        // The close box cancels the panel; only its owner deletes it.
+        HidePanel();
+        return;
+    }
+    if (message->what == B_KEY_DOWN) {
+        int8 byte = 0;
+        int32 modifiers = 0;
+        const char* bytes = nullptr;
+        message->FindInt8("byte", &byte);
+        message->FindInt32("modifiers", &modifiers);
+        if (message->FindString("bytes", &bytes) != B_OK)
+            bytes = "";
+        BView* focus = CurrentFocus();
+        bool inList = focus == mList;
+        bool inLocation = focus == mLocation->TextView();
+        bool command = (uint32(modifiers) & (B_COMMAND_KEY | B_CONTROL_KEY)) != 0;
+        switch (uint8(byte)) {
+        case B_ESCAPE:
+            HidePanel();
+            return;
+        case B_ENTER:
+            if (inList) {
+                Activate(false);
+                return;
+            }
+            if (inLocation) {
+                GoToLocation();
+                return;
+            }
+            if (mName != nullptr && focus == mName->TextView()) {
+                Activate(true);
+                return;
+            }
+            break;
+        case B_BACKSPACE:
+            if (inList) {
+                GoToParent();
+                return;
+            }
+            break;
+        case B_UP_ARROW:
+            if ((uint32(modifiers) & B_OPTION_KEY) != 0) {
+                GoToParent();
+                return;
+            }
+            break;
+        default:
+            if (inList && !command && uint8(byte) >= 0x20 && uint8(byte) != 0x7f) {
+                if (bytes[0] == '/' || bytes[0] == '~') {
+                    EditLocation(bytes);
+                    return;
+                }
+                if (bytes[0] != ' ') {
+                    int64 when = system_time();
+                    message->FindInt64("when", &when);
+                    TypeAhead(bytes, when);
+                    return;
+                }
+            }
+            break;
+        }
+    }
+    BWindow::DispatchMessage(message, target);
+}
+
+void BFilePanel::PanelWindow::MessageReceived(BMessage* message)
+{
+    switch (message->what) {
+    case kBatchReady:
+        TakeBatches();
+        return;
+    case kListInvoked:
+        Activate(false);
+        return;
+    case kListSelected:
+        if (mMode == B_SAVE_PANEL && !mRebuilding) {
+            std::vector<PanelItem*> selected = Selected();
+            if (selected.size() == 1 && !selected[0]->GetEntry().directory)
+                mName->SetText(selected[0]->GetEntry().name.c_str());
+        }
+        return;
+    case kConfirm:
+        Activate(true);
+        return;
+    case kCancelPressed:
+        HidePanel();
+        return;
+    case kToggleHidden:
+        mShowHidden = !mShowHidden;
+        StartReading();
+        return;
+    case kEditLocation:
+        EditLocation(nullptr);
+        return;
+    case kReplaceAnswer: {
+        int32 which = -1;
+        message->FindInt32("which", &which);
+        mAlert = BMessenger();
+        if (which == 1 && !mReplaceName.empty())
+            SendSave(mReplaceName);
+        mReplaceName.clear();
+        return;
+    }
+    default:
+        BWindow::MessageReceived(message);
+    }
+}
+
+void BFilePanel::PanelWindow::SetPanelMessage(BMessage* message)
+{
+    delete mMessage;
+    mMessage = message != nullptr ? new BMessage(*message) : nullptr;
+}
+
+void BFilePanel::PanelWindow::SetFilter(BRefFilter* filter)
+{
+    mFilter = filter;
+    if (IsHidden()) {
+        mReader.reset();
+        mNeedsRead = true;
+    } else {
+        StartReading();
+    }
+}
+
+void BFilePanel::PanelWindow::SetSaveText(const char* text)
+{
+    if (mName == nullptr)
+        return;
+    mName->SetText(text);
+    // Select the name up to its extension, so typing replaces just that.
+    std::string name = mName->Text();
+    size_t dot = name.rfind('.');
+    int32 end = dot == std::string::npos || dot == 0 ? int32(name.size()) : int32(dot);
+    mName->TextView()->Select(0, end);
+}
+
+void BFilePanel::PanelWindow::SetButtonLabel(file_panel_button button, const char* label)
+{
+    (button == B_CANCEL_BUTTON ? mCancel : mDefault)->SetLabel(label);
+}
+
+status_t BFilePanel::PanelWindow::NextSelected(entry_ref* ref)
+{
+    int32 index = mList->CurrentSelection(mNextSelected);
+    PanelItem* item = ItemAt(index);
+    if (item == nullptr)
+        return B_ENTRY_NOT_FOUND;
+    mNextSelected++;
+    ref->set_path(Join(mDirectory, item->GetEntry().name).c_str());
+    return B_OK;
+}
+
+BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref* directory, uint32 nodeFlavors,
+    bool allowMultipleSelection, BMessage* message, BRefFilter* filter, bool modal, bool hideWhenDone)
+    : mWindow(new PanelWindow(this, mode, target, directory, nodeFlavors, allowMultipleSelection, message, filter,
+        modal, hideWhenDone))
+{
+}
+
+BFilePanel::~BFilePanel()
+{
+    if (mWindow->Lock())
+        mWindow->Quit();
+}
+
+void BFilePanel::Show()
+{
+    BAutolock lock(mWindow);
+    if (!lock.IsLocked())
+        return;
+    mWindow->ShowPanel();
+}
+
+void BFilePanel::Hide()
+{
+    BAutolock lock(mWindow);
+    if (!lock.IsLocked())
+        return;
+    mWindow->HidePanel();
+}
+
+bool BFilePanel::IsShowing() const
+{
+    BAutolock lock(mWindow);
+    return lock.IsLocked() && !mWindow->IsHidden();
+}
+
+BWindow* BFilePanel::Window() const
+{
+    return mWindow;
+}
+
+file_panel_mode BFilePanel::PanelMode() const
+{
+    BAutolock lock(mWindow);
+    return lock.IsLocked() ? mWindow->Mode() : B_OPEN_PANEL;
+}
+
+void BFilePanel::SetPanelDirectory(const char* path)
+{
+    BAutolock lock(mWindow);
+    if (!lock.IsLocked())
+        return;
+    mWindow->SetDirectory(path != nullptr ? path : "");
+}
+
+void BFilePanel::SetPanelDirectory(const entry_ref* directory)
+{
+    SetPanelDirectory(directory != nullptr ? directory->path() : nullptr);
+}
+
+void BFilePanel::GetPanelDirectory(entry_ref* directory) const
+{
+    if (directory == nullptr)
+        return;
+    BAutolock lock(mWindow);
+    if (!lock.IsLocked())
+        return;
+    directory->set_path(mWindow->Directory().c_str());
+}
+
+void BFilePanel::SetMessage(BMessage* message)
+{
+    BAutolock lock(mWindow);
+    if (!lock.IsLocked())
+        return;
+    mWindow->SetPanelMessage(message);
+}
+
+void BFilePanel::SetTarget(BMessenger target)
+{
+    BAutolock lock(mWindow);
+    if (!lock.IsLocked())
+        return;
+    mWindow->SetPanelTarget(target);
+}
+
+void BFilePanel::SetRefFilter(BRefFilter* filter)
+{
+    BAutolock lock(mWindow);
+    if (!lock.IsLocked())
+        return;
+    mWindow->SetFilter(filter);
+}
+
+BRefFilter* BFilePanel::RefFilter() const
+{
+    BAutolock lock(mWindow);
+    if (!lock.IsLocked())
+        return nullptr;
+    return mWindow->Filter();
+}
+
+void BFilePanel::SetSaveText(const char* text)
+{
+    BAutolock lock(mWindow);
+    if (!lock.IsLocked())
+        return;
+    mWindow->SetSaveText(text);
+}
+
+void BFilePanel::SetButtonLabel(file_panel_button button, const char* label)
+{
+    BAutolock lock(mWindow);
+    if (!lock.IsLocked())
+        return;
+    mWindow->SetButtonLabel(button, label);
+}
+
+void BFilePanel::SetHideWhenDone(bool hideWhenDone)
+{
+    BAutolock lock(mWindow);
+    if (!lock.IsLocked())
+        return;
+    mWindow->SetHideWhenDone(hideWhenDone);
+}
+
+bool BFilePanel::HidesWhenDone() const
+{
+    BAutolock lock(mWindow);
+    if (!lock.IsLocked())
+        return false;
+    return mWindow->HideWhenDone();
+}
+
+void BFilePanel::Rewind()
+{
+    BAutolock lock(mWindow);
+    if (!lock.IsLocked())
+        return;
+    mWindow->Rewind();
+}
+
+status_t BFilePanel::GetNextSelectedRef(entry_ref* ref)
+{
+    if (ref == nullptr)
+        return B_BAD_VALUE;
+    BAutolock lock(mWindow);
+    if (!lock.IsLocked())
+        return B_NO_INIT;
+    return mWindow->NextSelected(ref);
+}
+
+void BFilePanel::Refresh()
+{
+    BAutolock lock(mWindow);
+    if (!lock.IsLocked())
+        return;
+    mWindow->Reread();
+}

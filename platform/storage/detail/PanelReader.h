@@ -1,0 +1,76 @@
+// The file panel's directory reader: a thread that lists one directory and
+// hands its entries over in batches, each sorted in the panel's order, so
+// that the panel merges every batch in one step. Entry kinds come from the
+// directory itself where it says them; sizes and dates from statx with only
+// those fields asked for; no file is ever opened unless a filter wants a
+// node. Entries that vanish while being read, and links that lead nowhere
+// or round in a loop, are skipped.
+//
+// The reader is made and destroyed on one thread (the panel's); its
+// callbacks run on the reading thread. Destroying it stops the reading and
+// waits for the thread, so no callback runs after the destructor returns.
+
+#pragma once
+
+#include "platform/kernel/Errors.h"
+#include "platform/kernel/SupportDefs.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+class BRefFilter;
+
+namespace zevrin::panel {
+
+struct Entry {
+    std::string name; // the bytes as the directory holds them
+    bool directory = false; // the entry, or the target of its link
+    bool link = false;
+    int64 size = 0;
+    int64 modified = 0; // seconds since 1970
+};
+
+// Folders first, then names compared as people expect: without case, and
+// runs of digits by their value ("file2" before "file10"); the bytes
+// decide between names that are otherwise equal.
+bool ComesBefore(const Entry& a, const Entry& b);
+int CompareNames(const std::string& a, const std::string& b);
+
+struct ReadResult {
+    std::vector<Entry> entries; // sorted with ComesBefore
+    bool done = false; // the last batch
+    status_t error = B_OK; // with done: why the directory could not be read
+};
+
+class Reader {
+public:
+    using Deliver = std::function<void(ReadResult&&)>;
+
+    // Starts reading path at once. filter may be null; it is called on
+    // the reading thread.
+    Reader(std::string path, bool showHidden, BRefFilter* filter, Deliver deliver);
+    ~Reader();
+
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+private:
+    void Run();
+    bool Accept(int dirFd, Entry& entry);
+
+    std::string mPath;
+    bool mShowHidden;
+    BRefFilter* mFilter;
+    Deliver mDeliver;
+    std::atomic<bool> mCancelled { false };
+    std::thread mThread;
+};
+
+// The bytes of a name made valid UTF-8 for showing: each byte that starts
+// no well-formed sequence becomes U+FFFD.
+std::string DisplayName(const std::string& name);
+
+}

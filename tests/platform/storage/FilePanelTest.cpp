@@ -1,0 +1,513 @@
+#include "platform/storage/FilePanel.h"
+
+#include "platform/app/AppDefs.h"
+#include "platform/app/Application.h"
+#include "platform/app/Looper.h"
+#include "platform/app/Message.h"
+#include "platform/app/Messenger.h"
+#include "platform/interface/Alert.h"
+#include "platform/interface/ListView.h"
+#include "platform/interface/StringView.h"
+#include "platform/interface/TextControl.h"
+#include "platform/interface/Window.h"
+#include "platform/kernel/Autolock.h"
+#include "platform/storage/EntryRef.h"
+#include "platform/storage/Node.h"
+#include "platform/storage/detail/PanelReader.h"
+#include "tests/platform/ScopedEnvironment.h"
+#include "tests/platform/interface/ControlTestSupport.h"
+#include "tests/platform/storage/TempDirectory.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unistd.h>
+
+using zevrin::display::InputEvent;
+using zevrin::test::WaitFor;
+
+namespace {
+
+constexpr uint32 kMyOp = four_char_code("MyOp");
+
+// A looper that keeps a copy of every message it gets; told to, it
+// deletes the panel named by a B_CANCEL's "source" on its own thread.
+class Recorder : public BLooper {
+public:
+    Recorder()
+        : BLooper("recorder")
+    {
+        Run();
+    }
+
+    void MessageReceived(BMessage* message) override
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mMessages.push_back(*message);
+        if (message->what == B_CANCEL && mDeleteOnCancel) {
+            void* source = nullptr;
+            if (message->FindPointer("source", &source) == B_OK)
+                delete static_cast<BFilePanel*>(source);
+            mDeleted = true;
+        }
+    }
+
+    std::vector<BMessage> Messages()
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mMessages;
+    }
+
+    // The first message with the code, once it has come.
+    bool WaitFor(uint32 what, BMessage* found)
+    {
+        return zevrin::test::WaitFor([&] {
+            std::lock_guard<std::mutex> guard(mLock);
+            for (const BMessage& each : mMessages) {
+                if (each.what == what) {
+                    *found = each;
+                    return true;
+                }
+            }
+            return false;
+        });
+    }
+
+    size_t Count(uint32 what)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        size_t count = 0;
+        for (const BMessage& each : mMessages)
+            count += each.what == what;
+        return count;
+    }
+
+    bool mDeleteOnCancel = false;
+    bool mDeleted = false;
+
+private:
+    std::mutex mLock;
+    std::vector<BMessage> mMessages;
+};
+
+struct RecorderDeleter {
+    void operator()(Recorder* recorder) const
+    {
+        if (recorder->Lock())
+            recorder->Quit();
+    }
+};
+
+class FilePanelTest : public ::testing::Test {
+protected:
+    FilePanelTest()
+        : mHome("HOME", mHomeDir.Path().c_str())
+        , mRecorder(new Recorder())
+        , mTarget(mRecorder.get())
+    {
+    }
+
+    BListView* List(BFilePanel* panel) { return static_cast<BListView*>(panel->Window()->FindView("entries")); }
+
+    int32 CountEntries(BFilePanel* panel)
+    {
+        BAutolock lock(panel->Window());
+        return List(panel)->CountItems();
+    }
+
+    bool WaitEntries(BFilePanel* panel, int32 count)
+    {
+        return WaitFor([&] { return CountEntries(panel) == count; }) && zevrin::display::SyncWindow(panel->Window()) == B_OK;
+    }
+
+    // The names the list shows, top to bottom, read through the panel's
+    // selection.
+    std::vector<std::string> Names(BFilePanel* panel)
+    {
+        std::vector<std::string> names;
+        int32 count = CountEntries(panel);
+        for (int32 i = 0; i < count; i++) {
+            {
+                BAutolock lock(panel->Window());
+                List(panel)->Select(i);
+            }
+            panel->Rewind();
+            entry_ref ref;
+            if (panel->GetNextSelectedRef(&ref) == B_OK)
+                names.push_back(ref.name);
+        }
+        return names;
+    }
+
+    std::string Directory(BFilePanel* panel)
+    {
+        entry_ref ref;
+        panel->GetPanelDirectory(&ref);
+        return ref.path() != nullptr ? ref.path() : "";
+    }
+
+    void Type(BWindow* window, const char* text)
+    {
+        for (const char* c = text; *c != '\0'; c++) {
+            char one[2] = { *c, 0 };
+            zevrin::test::PressKey(window, InputEvent::Key::Character, one);
+        }
+    }
+
+    void PressControl(BWindow* window, const char* letter)
+    {
+        InputEvent down;
+        down.kind = InputEvent::Kind::KeyDown;
+        down.key = InputEvent::Key::Character;
+        down.text = letter;
+        down.modifiers = B_CONTROL_KEY;
+        zevrin::display::InjectInput(window, down);
+        down.kind = InputEvent::Kind::KeyUp;
+        zevrin::display::InjectInput(window, down);
+    }
+
+    TempDirectory mHomeDir;
+    TempDirectory mDir;
+    ScopedEnvironment mHome;
+    std::unique_ptr<Recorder, RecorderDeleter> mRecorder;
+    BMessenger mTarget;
+};
+
+// Shows only entries whose names start with the prefix, and notes the
+// types it was handed.
+class PrefixFilter : public BRefFilter {
+public:
+    explicit PrefixFilter(std::string prefix)
+        : mPrefix(std::move(prefix))
+    {
+    }
+
+    bool Filter(const entry_ref* ref, BNode* node, struct stat* st, const char* mimeType) override
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mTypes[ref->name] = mimeType;
+        mNodesOpen = mNodesOpen && node != nullptr && node->InitCheck() == B_OK && st != nullptr;
+        return std::string(ref->name).rfind(mPrefix, 0) == 0;
+    }
+
+    std::string TypeOf(const std::string& name)
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mTypes[name];
+    }
+
+    bool mNodesOpen = true;
+
+private:
+    std::string mPrefix;
+    std::mutex mLock;
+    std::map<std::string, std::string> mTypes;
+};
+
+} // namespace
+
+TEST(PanelNames, CompareAsPeopleExpect)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    };
+    const Case cases[] = {
+        { "file2", "file10", -1 },
+        { "file10", "file2", 1 },
+        { "apple", "Banana", -1 },
+        { "Apple", "apple", -1 }, // equal but for case: the bytes decide
+        { "a007", "a7", -1 },
+        { "a", "a1", -1 },
+        { "x9y", "x10a", -1 },
+        { "same", "same", 0 },
+        { "", "a", -1 },
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::string(each.a) + " / " + each.b);
+        int order = zevrin::panel::CompareNames(each.a, each.b);
+        EXPECT_EQ(order < 0 ? -1 : (order > 0 ? 1 : 0), each.order);
+    }
+}
+
+TEST(PanelNames, InvalidBytesShowAsReplacementCharacters)
+{
+    EXPECT_EQ(zevrin::panel::DisplayName("ok\xff.txt"), "ok\xEF\xBF\xBD.txt");
+    EXPECT_EQ(zevrin::panel::DisplayName("caf\xC3\xA9"), "caf\xC3\xA9");
+    EXPECT_EQ(zevrin::panel::DisplayName("\xEF\xBF\xBD"), "\xEF\xBF\xBD");
+}
+
+TEST_F(FilePanelTest, ListsFoldersFirstInNaturalOrderWithoutHiddenOrBrokenEntries)
+{
+    for (const char* name : { "file10", "file2", "Beta", "alpha", ".hidden" })
+        mDir.Write(name, "x");
+    std::filesystem::create_directory(mDir / "zoo");
+    std::filesystem::create_directory(mDir / "Attic");
+    std::filesystem::create_symlink(mDir / "loop", mDir / "loop");
+    std::filesystem::create_symlink(mDir / "gone", mDir / "dangling");
+    std::filesystem::create_symlink(mDir / "zoo", mDir / "link-to-zoo");
+    mDir.Write("bad\xff", "x");
+
+    entry_ref start(mDir.Path().c_str());
+    BFilePanel* panel = new BFilePanel(B_OPEN_PANEL, &mTarget, &start);
+    panel->Show();
+    ASSERT_TRUE(WaitEntries(panel, 8));
+    EXPECT_EQ(Names(panel),
+        (std::vector<std::string> { "Attic", "link-to-zoo", "zoo", "alpha", "bad\xff", "Beta", "file2", "file10" }));
+
+    // Ctrl+H brings the dot file.
+    PressControl(panel->Window(), "h");
+    ASSERT_TRUE(WaitEntries(panel, 9));
+    EXPECT_EQ(Names(panel)[3], ".hidden");
+    delete panel;
+}
+
+TEST_F(FilePanelTest, StartsAtHomeWithoutOrWithAMissingDirectory)
+{
+    BFilePanel panel(B_OPEN_PANEL, &mTarget);
+    EXPECT_EQ(Directory(&panel), mHomeDir.Path());
+    panel.SetPanelDirectory(mDir.Path().c_str());
+    EXPECT_EQ(Directory(&panel), mDir.Path());
+    panel.SetPanelDirectory((mDir / "missing").c_str());
+    EXPECT_EQ(Directory(&panel), mHomeDir.Path());
+    panel.SetPanelDirectory(mDir.Write("plain", "x").c_str());
+    EXPECT_EQ(Directory(&panel), mHomeDir.Path()) << "a file is no directory";
+    entry_ref missing((mDir / "missing").c_str());
+    BFilePanel other(B_SAVE_PANEL, &mTarget, &missing);
+    EXPECT_EQ(Directory(&other), mHomeDir.Path());
+    EXPECT_EQ(other.PanelMode(), B_SAVE_PANEL);
+    EXPECT_FALSE(other.IsShowing());
+}
+
+TEST_F(FilePanelTest, TypeAheadAndEnterSendTheRefsThenCancel)
+{
+    for (const char* name : { "apple.png", "banana.png", "cherry.png" })
+        mDir.Write(name, "x");
+    entry_ref start(mDir.Path().c_str());
+    BMessage custom(kMyOp);
+    custom.AddInt32("extra", 7);
+    BFilePanel* panel = new BFilePanel(B_OPEN_PANEL, &mTarget, &start, 0, false, &custom);
+    panel->Show();
+    ASSERT_TRUE(WaitEntries(panel, 3));
+    Type(panel->Window(), "BA");
+    zevrin::test::PressKey(panel->Window(), InputEvent::Key::Enter);
+
+    BMessage refs;
+    ASSERT_TRUE(mRecorder->WaitFor(kMyOp, &refs));
+    entry_ref chosen;
+    ASSERT_EQ(refs.FindRef("refs", &chosen), B_OK);
+    EXPECT_STREQ(chosen.path(), (mDir / "banana.png").c_str());
+    EXPECT_NE(refs.FindRef("refs", 1, &chosen), B_OK) << "one entry chosen";
+    int32 extra = 0;
+    EXPECT_EQ(refs.FindInt32("extra", &extra), B_OK) << "the given message is copied";
+    EXPECT_EQ(extra, 7);
+
+    BMessage cancel;
+    ASSERT_TRUE(mRecorder->WaitFor(B_CANCEL, &cancel));
+    void* source = nullptr;
+    EXPECT_EQ(cancel.FindPointer("source", &source), B_OK);
+    EXPECT_EQ(source, panel);
+    int32 oldWhat = 0;
+    EXPECT_EQ(cancel.FindInt32("old_what", &oldWhat), B_OK);
+    EXPECT_EQ(uint32(oldWhat), kMyOp);
+    EXPECT_FALSE(panel->IsShowing());
+    ASSERT_EQ(mRecorder->Messages().size(), 2u);
+    EXPECT_EQ(mRecorder->Messages()[0].what, kMyOp) << "the result comes before the cancel";
+    delete panel;
+}
+
+TEST_F(FilePanelTest, EnterOpensAFolderAndBackspaceGoesBack)
+{
+    std::filesystem::create_directory(mDir / "inner");
+    mDir.Write("inner/deep.txt", "x");
+    mDir.Write("top.txt", "x");
+    entry_ref start(mDir.Path().c_str());
+    BFilePanel* panel = new BFilePanel(B_OPEN_PANEL, &mTarget, &start);
+    panel->Show();
+    ASSERT_TRUE(WaitEntries(panel, 2));
+    Type(panel->Window(), "in");
+    zevrin::test::PressKey(panel->Window(), InputEvent::Key::Enter);
+    ASSERT_TRUE(WaitFor([&] { return Directory(panel) == mDir / "inner"; }));
+    ASSERT_TRUE(WaitEntries(panel, 1));
+    EXPECT_EQ(Names(panel), (std::vector<std::string> { "deep.txt" }));
+
+    zevrin::test::PressKey(panel->Window(), InputEvent::Key::Backspace);
+    ASSERT_TRUE(WaitFor([&] { return Directory(panel) == mDir.Path(); }));
+    ASSERT_TRUE(WaitEntries(panel, 2));
+
+    // A double click on the folder opens it too; a single click only
+    // selects.
+    BPoint where;
+    {
+        BAutolock lock(panel->Window());
+        where = zevrin::test::CentreInWindow(List(panel), List(panel)->ItemFrame(0));
+    }
+    zevrin::test::Click(panel->Window(), where);
+    ASSERT_EQ(zevrin::display::SyncWindow(panel->Window()), B_OK);
+    EXPECT_EQ(Directory(panel), mDir.Path());
+    zevrin::test::Click(panel->Window(), where, 2);
+    ASSERT_TRUE(WaitFor([&] { return Directory(panel) == mDir / "inner"; }));
+    EXPECT_EQ(mRecorder->Messages().size(), 0u) << "moving through folders sends nothing";
+    delete panel;
+}
+
+TEST_F(FilePanelTest, EscapeCancelsWithTheDefaultCode)
+{
+    BFilePanel* panel = new BFilePanel(B_OPEN_PANEL, &mTarget);
+    panel->Show();
+    ASSERT_TRUE(zevrin::test::WaitShown(panel->Window()));
+    zevrin::test::PressKey(panel->Window(), InputEvent::Key::Escape);
+    BMessage cancel;
+    ASSERT_TRUE(mRecorder->WaitFor(B_CANCEL, &cancel));
+    int32 oldWhat = 0;
+    cancel.FindInt32("old_what", &oldWhat);
+    EXPECT_EQ(uint32(oldWhat), uint32(B_REFS_RECEIVED));
+    EXPECT_EQ(mRecorder->Count(B_REFS_RECEIVED), 0u);
+
+    // Hiding a hidden panel sends nothing more; showing and hiding again
+    // sends a second cancel.
+    panel->Hide();
+    panel->Show();
+    panel->Hide();
+    ASSERT_TRUE(WaitFor([&] { return mRecorder->Count(B_CANCEL) == 2; }));
+    delete panel;
+}
+
+TEST_F(FilePanelTest, TheTargetMayDeleteThePanelWhenItCancels)
+{
+    mRecorder->mDeleteOnCancel = true;
+    BFilePanel* panel = new BFilePanel(B_SAVE_PANEL, &mTarget);
+    panel->Show();
+    ASSERT_TRUE(zevrin::test::WaitShown(panel->Window()));
+    zevrin::test::PressKey(panel->Window(), InputEvent::Key::Escape);
+    BMessage cancel;
+    ASSERT_TRUE(mRecorder->WaitFor(B_CANCEL, &cancel));
+    ASSERT_TRUE(WaitFor([&] {
+        BAutolock lock(mRecorder.get());
+        return mRecorder->mDeleted;
+    }));
+}
+
+TEST_F(FilePanelTest, SaveRefusesBadNamesAndSendsDirectoryAndName)
+{
+    entry_ref start(mDir.Path().c_str());
+    BFilePanel* panel = new BFilePanel(B_SAVE_PANEL, &mTarget, &start);
+    panel->SetSaveText("picture.png");
+    panel->Show();
+    ASSERT_TRUE(zevrin::test::WaitShown(panel->Window()));
+    BTextControl* name = static_cast<BTextControl*>(panel->Window()->FindView("name"));
+    BStringView* status = static_cast<BStringView*>(panel->Window()->FindView("status"));
+
+    struct Case {
+        const char* typed;
+        bool refused;
+    };
+    const Case cases[] = { { "", true }, { "a/b", true }, { "..", true }, { "new.txt", false } };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.typed);
+        {
+            BAutolock lock(panel->Window());
+            name->SetText(each.typed);
+            name->MakeFocus(true);
+        }
+        zevrin::test::PressKey(panel->Window(), InputEvent::Key::Enter);
+        ASSERT_EQ(zevrin::display::SyncWindow(panel->Window()), B_OK);
+        BAutolock lock(panel->Window());
+        EXPECT_EQ(panel->IsShowing(), each.refused);
+        EXPECT_EQ(std::string(status->Text()).empty(), !each.refused);
+    }
+    BMessage save;
+    ASSERT_TRUE(mRecorder->WaitFor(B_SAVE_REQUESTED, &save));
+    entry_ref directory;
+    const char* saved = nullptr;
+    ASSERT_EQ(save.FindRef("directory", &directory), B_OK);
+    ASSERT_EQ(save.FindString("name", &saved), B_OK);
+    EXPECT_STREQ(directory.path(), mDir.Path().c_str());
+    EXPECT_STREQ(saved, "new.txt");
+    EXPECT_EQ(mRecorder->Count(B_SAVE_REQUESTED), 1u);
+    delete panel;
+}
+
+TEST_F(FilePanelTest, SavingOverAFileAsksAndEnterReplaces)
+{
+    BApplication application("application/x-vnd.zevrin-panel-test");
+    ASSERT_EQ(application.InitCheck(), B_OK);
+    mDir.Write("old.txt", "keep");
+    entry_ref start(mDir.Path().c_str());
+    BFilePanel* panel = new BFilePanel(B_SAVE_PANEL, &mTarget, &start);
+    panel->SetSaveText("old.txt");
+    panel->Show();
+    ASSERT_TRUE(zevrin::test::WaitShown(panel->Window()));
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round == 0 ? "Escape keeps the file" : "Enter replaces it");
+        zevrin::test::PressKey(panel->Window(), InputEvent::Key::Enter);
+        BAlert* alert = nullptr;
+        ASSERT_TRUE(WaitFor([&] {
+            for (int32 i = 0; i < application.CountWindows(); i++) {
+                if ((alert = dynamic_cast<BAlert*>(application.WindowAt(i))) != nullptr)
+                    return zevrin::test::WaitShown(alert);
+            }
+            return false;
+        }));
+        zevrin::test::PressKey(alert, round == 0 ? InputEvent::Key::Escape : InputEvent::Key::Enter);
+        ASSERT_TRUE(WaitFor([&] { return application.CountWindows() == 1; }));
+        ASSERT_EQ(zevrin::display::SyncWindow(panel->Window()), B_OK);
+        EXPECT_EQ(mRecorder->Count(B_SAVE_REQUESTED), size_t(round));
+        EXPECT_EQ(panel->IsShowing(), round == 0);
+    }
+    delete panel;
+}
+
+TEST_F(FilePanelTest, AFilterHidesEntriesAndSeesTheirTypes)
+{
+    mDir.Write("keep.txt", "x");
+    mDir.Write("drop.txt", "x");
+    std::filesystem::create_directory(mDir / "keepdir");
+    PrefixFilter filter("keep");
+    entry_ref start(mDir.Path().c_str());
+    BFilePanel* panel = new BFilePanel(B_OPEN_PANEL, &mTarget, &start, 0, true, nullptr, &filter);
+    EXPECT_EQ(panel->RefFilter(), &filter);
+    panel->Show();
+    ASSERT_TRUE(WaitEntries(panel, 2));
+    EXPECT_EQ(Names(panel), (std::vector<std::string> { "keepdir", "keep.txt" }));
+    EXPECT_EQ(filter.TypeOf("keepdir"), "inode/directory");
+    EXPECT_EQ(filter.TypeOf("drop.txt"), "application/octet-stream");
+    EXPECT_TRUE(filter.mNodesOpen);
+
+    PrefixFilter none("nothing");
+    panel->SetRefFilter(&none);
+    ASSERT_TRUE(WaitFor([&] { return filter.TypeOf("keep.txt") != "" && CountEntries(panel) == 0; }));
+    delete panel;
+}
+
+TEST_F(FilePanelTest, AFolderThatCannotBeReadShowsWhy)
+{
+    std::filesystem::create_directory(mDir / "soon-gone");
+    BFilePanel* panel = new BFilePanel(B_OPEN_PANEL, &mTarget);
+    panel->SetPanelDirectory((mDir / "soon-gone").c_str());
+    std::filesystem::remove(mDir / "soon-gone");
+    panel->Show();
+    BStringView* status = static_cast<BStringView*>(panel->Window()->FindView("status"));
+    ASSERT_TRUE(WaitFor([&] {
+        BAutolock lock(panel->Window());
+        return std::string(status->Text()) == "This folder no longer exists.";
+    }));
+    EXPECT_EQ(CountEntries(panel), 0);
+    delete panel;
+}
+
+TEST_F(FilePanelTest, ALocationTypedAfterASlashMovesThePanel)
+{
+    std::filesystem::create_directory(mDir / "sub");
+    BFilePanel* panel = new BFilePanel(B_OPEN_PANEL, &mTarget);
+    panel->Show();
+    ASSERT_TRUE(zevrin::test::WaitShown(panel->Window()));
+    Type(panel->Window(), (mDir / "sub").c_str());
+    zevrin::test::PressKey(panel->Window(), InputEvent::Key::Enter);
+    ASSERT_TRUE(WaitFor([&] { return Directory(panel) == mDir / "sub"; }));
+    delete panel;
+}
