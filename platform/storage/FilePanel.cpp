@@ -17,7 +17,6 @@
 #include "platform/interface/TextView.h"
 #include "platform/interface/Window.h"
 #include "platform/interface/detail/ControlLook.h"
-#include "platform/kernel/Autolock.h"
 #include "platform/kernel/Errors.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/EntryRef.h"
@@ -194,6 +193,39 @@ private:
     static inline float sFontSize = -1;
     static inline float sHeight = 16;
     static inline float sBaseline = 12;
+};
+
+// Locks the panel's window while it exists; a window the application
+// closed as it quit is found gone and left alone.
+class PanelLock {
+public:
+    explicit PanelLock(const BMessenger& window)
+    {
+        window.Target(&mLooper);
+        mLocked = mLooper != nullptr && mLooper->Lock();
+    }
+
+    ~PanelLock()
+    {
+        if (mLocked)
+            mLooper->Unlock();
+    }
+
+    PanelLock(const PanelLock&) = delete;
+    PanelLock& operator=(const PanelLock&) = delete;
+
+    bool IsLocked() const { return mLocked; }
+
+    // The locked window, which the caller now unlocks (Quit does).
+    BLooper* Release()
+    {
+        mLocked = false;
+        return mLooper;
+    }
+
+private:
+    BLooper* mLooper = nullptr;
+    bool mLocked = false;
 };
 
 bool ItemBefore(const PanelItem* a, const PanelItem* b)
@@ -850,18 +882,20 @@ BFilePanel::BFilePanel(file_panel_mode mode, BMessenger* target, const entry_ref
     bool allowMultipleSelection, BMessage* message, BRefFilter* filter, bool modal, bool hideWhenDone)
     : mWindow(new PanelWindow(this, mode, target, directory, nodeFlavors, allowMultipleSelection, message, filter,
         modal, hideWhenDone))
+    , mMessenger(mWindow)
 {
 }
 
 BFilePanel::~BFilePanel()
 {
-    if (mWindow->Lock())
-        mWindow->Quit();
+    PanelLock lock(mMessenger);
+    if (lock.IsLocked())
+        lock.Release()->Quit();
 }
 
 void BFilePanel::Show()
 {
-    BAutolock lock(mWindow);
+    PanelLock lock(mMessenger);
     if (!lock.IsLocked())
         return;
     mWindow->ShowPanel();
@@ -869,7 +903,7 @@ void BFilePanel::Show()
 
 void BFilePanel::Hide()
 {
-    BAutolock lock(mWindow);
+    PanelLock lock(mMessenger);
     if (!lock.IsLocked())
         return;
     mWindow->HidePanel();
@@ -877,7 +911,7 @@ void BFilePanel::Hide()
 
 bool BFilePanel::IsShowing() const
 {
-    BAutolock lock(mWindow);
+    PanelLock lock(mMessenger);
     return lock.IsLocked() && !mWindow->IsHidden();
 }
 
@@ -888,13 +922,13 @@ BWindow* BFilePanel::Window() const
 
 file_panel_mode BFilePanel::PanelMode() const
 {
-    BAutolock lock(mWindow);
+    PanelLock lock(mMessenger);
     return lock.IsLocked() ? mWindow->Mode() : B_OPEN_PANEL;
 }
 
 void BFilePanel::SetPanelDirectory(const char* path)
 {
-    BAutolock lock(mWindow);
+    PanelLock lock(mMessenger);
     if (!lock.IsLocked())
         return;
     mWindow->SetDirectory(path != nullptr ? path : "");
@@ -909,7 +943,7 @@ void BFilePanel::GetPanelDirectory(entry_ref* directory) const
 {
     if (directory == nullptr)
         return;
-    BAutolock lock(mWindow);
+    PanelLock lock(mMessenger);
     if (!lock.IsLocked())
         return;
     directory->set_path(mWindow->Directory().c_str());
@@ -917,7 +951,7 @@ void BFilePanel::GetPanelDirectory(entry_ref* directory) const
 
 void BFilePanel::SetMessage(BMessage* message)
 {
-    BAutolock lock(mWindow);
+    PanelLock lock(mMessenger);
     if (!lock.IsLocked())
         return;
     mWindow->SetPanelMessage(message);
@@ -925,7 +959,7 @@ void BFilePanel::SetMessage(BMessage* message)
 
 void BFilePanel::SetTarget(BMessenger target)
 {
-    BAutolock lock(mWindow);
+    PanelLock lock(mMessenger);
     if (!lock.IsLocked())
         return;
     mWindow->SetPanelTarget(target);
@@ -933,7 +967,7 @@ void BFilePanel::SetTarget(BMessenger target)
 
 void BFilePanel::SetRefFilter(BRefFilter* filter)
 {
-    BAutolock lock(mWindow);
+    PanelLock lock(mMessenger);
     if (!lock.IsLocked())
         return;
     mWindow->SetFilter(filter);
@@ -941,7 +975,7 @@ void BFilePanel::SetRefFilter(BRefFilter* filter)
 
 BRefFilter* BFilePanel::RefFilter() const
 {
-    BAutolock lock(mWindow);
+    PanelLock lock(mMessenger);
     if (!lock.IsLocked())
         return nullptr;
     return mWindow->Filter();
@@ -949,7 +983,7 @@ BRefFilter* BFilePanel::RefFilter() const
 
 void BFilePanel::SetSaveText(const char* text)
 {
-    BAutolock lock(mWindow);
+    PanelLock lock(mMessenger);
     if (!lock.IsLocked())
         return;
     mWindow->SetSaveText(text);
@@ -957,7 +991,7 @@ void BFilePanel::SetSaveText(const char* text)
 
 void BFilePanel::SetButtonLabel(file_panel_button button, const char* label)
 {
-    BAutolock lock(mWindow);
+    PanelLock lock(mMessenger);
     if (!lock.IsLocked())
         return;
     mWindow->SetButtonLabel(button, label);
@@ -965,7 +999,7 @@ void BFilePanel::SetButtonLabel(file_panel_button button, const char* label)
 
 void BFilePanel::SetHideWhenDone(bool hideWhenDone)
 {
-    BAutolock lock(mWindow);
+    PanelLock lock(mMessenger);
     if (!lock.IsLocked())
         return;
     mWindow->SetHideWhenDone(hideWhenDone);
@@ -973,7 +1007,7 @@ void BFilePanel::SetHideWhenDone(bool hideWhenDone)
 
 bool BFilePanel::HidesWhenDone() const
 {
-    BAutolock lock(mWindow);
+    PanelLock lock(mMessenger);
     if (!lock.IsLocked())
         return false;
     return mWindow->HideWhenDone();
@@ -981,7 +1015,7 @@ bool BFilePanel::HidesWhenDone() const
 
 void BFilePanel::Rewind()
 {
-    BAutolock lock(mWindow);
+    PanelLock lock(mMessenger);
     if (!lock.IsLocked())
         return;
     mWindow->Rewind();
@@ -991,7 +1025,7 @@ status_t BFilePanel::GetNextSelectedRef(entry_ref* ref)
 {
     if (ref == nullptr)
         return B_BAD_VALUE;
-    BAutolock lock(mWindow);
+    PanelLock lock(mMessenger);
     if (!lock.IsLocked())
         return B_NO_INIT;
     return mWindow->NextSelected(ref);
@@ -999,7 +1033,7 @@ status_t BFilePanel::GetNextSelectedRef(entry_ref* ref)
 
 void BFilePanel::Refresh()
 {
-    BAutolock lock(mWindow);
+    PanelLock lock(mMessenger);
     if (!lock.IsLocked())
         return;
     mWindow->Reread();

@@ -29,12 +29,12 @@
 
 #pragma once
 
+#include "platform/app/Messenger.h"
 #include "platform/kernel/SupportDefs.h"
 
 #include <sys/stat.h>
 
 class BMessage;
-class BMessenger;
 class BNode;
 class BWindow;
 struct entry_ref;
@@ -119,4 +119,7 @@ public:
 private:
     class PanelWindow;
     PanelWindow* mWindow;
+    // The same window, reached through the looper registry so that a
+    // window closed by the application's quitting is never touched.
+    BMessenger mMessenger;
 };

@@ -39,26 +39,31 @@ std::string StoredPanelDir()
     return directory;
 }
 
-// The panel windows of the application with the title, and the directory
-// the first of them shows.
+// The first window of the application with the title (the panels' are
+// "Open" and "Save", and no other window here has those), and how many
+// there are. Titles are read without the lock: a panel may still be under
+// construction on another thread.
+BWindow* FindPanel(const char* title, int32* count = nullptr)
+{
+    BWindow* found = nullptr;
+    int32 panels = 0;
+    for (int32 i = 0; i < be_app->CountWindows(); i++) {
+        BWindow* window = be_app->WindowAt(i);
+        if (window == nullptr || std::string(window->Title()) != title)
+            continue;
+        panels++;
+        found = found != nullptr ? found : window;
+    }
+    if (count != nullptr)
+        *count = panels;
+    return found;
+}
+
 int32 CountPanels(const char* title)
 {
     int32 count = 0;
-    for (int32 i = 0; i < be_app->CountWindows(); i++) {
-        BWindow* window = be_app->WindowAt(i);
-        count += window != nullptr && window->FindView("location") != nullptr && std::string(window->Title()) == title;
-    }
+    FindPanel(title, &count);
     return count;
-}
-
-BWindow* FindPanel(const char* title)
-{
-    for (int32 i = 0; i < be_app->CountWindows(); i++) {
-        BWindow* window = be_app->WindowAt(i);
-        if (window != nullptr && window->FindView("location") != nullptr && std::string(window->Title()) == title)
-            return window;
-    }
-    return nullptr;
 }
 
 std::string ShownDirectory(BWindow* panel)
@@ -152,13 +157,13 @@ TEST_F(PanelWindowTest, EveryCloseStoresTheDirectoryAndTheNextPanelStartsThere)
     zevrin::test::PressKey(panel, InputEvent::Key::Enter);
     ASSERT_TRUE(WaitFor([&] { return ShownDirectory(panel) == mHome / "elsewhere"; }));
     zevrin::test::PressKey(panel, InputEvent::Key::Escape);
-    ASSERT_TRUE(WaitFor([] { return CountPanels("Open") == 0; })) << "the closed panel is freed";
-    EXPECT_EQ(sFiltersFreed.load(), 1) << "and its filter with it";
+    ASSERT_TRUE(WaitFor([] { return CountPanels("Open") == 0 && sFiltersFreed.load() == 1; }))
+        << "the closed panel is freed, and its filter with it";
     EXPECT_EQ(StoredPanelDir(), mHome / "elsewhere");
 
     // The window's save panel starts where the open panel was left.
     Save(new CountingFilter);
-    ASSERT_TRUE(WaitFor([&] { return (panel = FindPanel("Save")) != nullptr; }));
+    ASSERT_TRUE(WaitFor([&] { return (panel = FindPanel("Save")) != nullptr && zevrin::test::WaitShown(panel); }));
     EXPECT_EQ(ShownDirectory(panel), mHome / "elsewhere");
     zevrin::test::PressKey(panel, InputEvent::Key::Escape);
     ASSERT_TRUE(WaitFor([] { return CountPanels("Save") == 0 && sFiltersFreed.load() == 2; }));
