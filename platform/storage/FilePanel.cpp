@@ -621,7 +621,9 @@ void BFilePanel::PanelWindow::ConfirmSave()
     }
     if (StorageSys::LinkStat(path.c_str(), &status) == B_OK) {
         mReplaceName = name;
-        std::string text = "\"" + zevrin::panel::DisplayName(name) + "\" already exists. Replace it?";
+        std::string text = "\"";
+        text.append(zevrin::panel::DisplayName(name));
+        text.append("\" already exists. Replace it?");
         BAlert* alert = new BAlert("Replace", text.c_str(), "Cancel", "Replace", nullptr, B_WIDTH_AS_USUAL,
             B_WARNING_ALERT);
         alert->SetShortcut(0, B_ESCAPE);
