@@ -8,7 +8,9 @@
 //   framebuffer as the display server.
 // - BM_MenuOpened: a click on a bar title given to the window through the
 //   display server, the window opening the menu in a popup of its own, and
-//   the display thread showing it.
+//   the display thread showing it. The bar keeps a menu's popup window,
+//   hidden, once it has been open; BM_MenuOpenedFirstTime makes it anew
+//   each time.
 //
 // The anchor runs first, while no display server runs: SDL's video belongs
 // to one thread at a time. Closing a menu or destroying the anchor's window
@@ -114,6 +116,9 @@ bool Settle(BWindow* window)
     return synced;
 }
 
+// With kept false, each opening is a first one: the popup window kept from
+// the previous opening is destroyed, outside the timing.
+template<bool kKept>
 void BM_MenuOpened(benchmark::State& state)
 {
     auto* window = new BWindow(BRect(100, 100, 499, 399), "bench", B_TITLED_WINDOW, B_NOT_RESIZABLE);
@@ -134,12 +139,18 @@ void BM_MenuOpened(benchmark::State& state)
         Inject(window, zevrin::display::InputEvent::Kind::KeyDown, title);
         while (Settle(window) && zevrin::MenuSession::PopupOf(menu) != 0) {
         }
+        if (!kKept && window->Lock()) {
+            zevrin::MenuSession::DropKeptPopups(menu, false);
+            window->Unlock();
+            Settle(window);
+        }
         state.ResumeTiming();
     }
     if (window->Lock())
         window->Quit();
 }
-BENCHMARK(BM_MenuOpened)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuOpened<true>)->Name("BM_MenuOpened")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuOpened<false>)->Name("BM_MenuOpenedFirstTime")->Unit(benchmark::kMillisecond);
 
 }
 
@@ -156,6 +167,8 @@ int main(int argc, char** argv)
     PrintTimeRatio(reporter,
         "  a 20-item menu, click to popup shown, against one SDL window of that size and drawing (goal <= 1.50)",
         "BM_MenuOpened", "BM_SdlWindowShown");
+    PrintTimeRatio(reporter, "  the same menu opened for the first time, its popup window made anew", "BM_MenuOpenedFirstTime",
+        "BM_SdlWindowShown");
     benchmark::Shutdown();
     return 0;
 }
