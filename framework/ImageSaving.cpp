@@ -10,14 +10,18 @@
 
 #include "framework/TWindow.h"
 
+#include "framework/TPreferences.h"
 #include "imaging/MImage.h"
+#include "platform/app/AppDefs.h"
 #include "platform/app/Message.h"
+#include "platform/app/Messenger.h"
 #include "platform/interface/Menu.h"
 #include "platform/kernel/Errors.h"
 #include "platform/storage/Directory.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/File.h"
+#include "platform/storage/FilePanel.h"
 #include "platform/storage/NodeInfo.h"
 #include "platform/storage/Path.h"
 #include "platform/translation/BitmapStream.h"
@@ -48,6 +52,27 @@ std::string TemporaryName()
 }
 
 } // namespace
+
+void TWindow::ShowSaveImagePanel(BMessage* message)
+{
+    int32 translator = 0;
+    int32 type = 0;
+    if (message == nullptr || message->FindInt32("sys:translator", &translator) != B_OK
+        || message->FindInt32("sys:type", &type) != B_OK)
+        return;
+    BMessage save(B_SAVE_REQUESTED);
+    save.AddInt32("sys:translator", translator);
+    save.AddInt32("sys:type", type);
+    if (mSaveImagePanel == nullptr) {
+        BMessenger target(this);
+        mSaveImagePanel = new BFilePanel(B_SAVE_PANEL, &target, nullptr, 0, false, nullptr, nullptr, false, true);
+    }
+    const char* directory = nullptr;
+    if (gPrefs != nullptr && gPrefs->GetString("gPanelDir", &directory) == B_OK)
+        mSaveImagePanel->SetPanelDirectory(directory);
+    mSaveImagePanel->SetMessage(&save);
+    mSaveImagePanel->Show();
+}
 
 bool TWindow::AddSaveImageMenu(int32 index, int32 position, const char* title)
 {

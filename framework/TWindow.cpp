@@ -47,6 +47,8 @@ TWindow::TWindow(const char* prefsName, bool constrain, BRect frame, const char*
 // others.
 TWindow::~TWindow()
 {
+    delete mSaveImagePanel;
+    mSaveImagePanel = nullptr;
     zevrin::framework::FreePanels(mOpenPanel, mSavePanel, mOpenFilter, mSaveFilter);
 }
 
@@ -62,6 +64,13 @@ void TWindow::SavePanel(BRefFilter* filter, bool modal)
 
 void TWindow::MessageReceived(BMessage* message)
 {
+    // The save-image panel is looked at first, then the open and the save
+    // panel; it has no filter.
+    void* source = nullptr;
+    if (message->what == B_CANCEL && message->FindPointer("source", &source) == B_OK) {
+        BRefFilter* noFilter = nullptr;
+        zevrin::framework::ClosePanel(mSaveImagePanel, noFilter, source);
+    }
     if (!zevrin::framework::TakePanelCancel(message, mOpenPanel, mOpenFilter, mSavePanel, mSaveFilter))
         BWindow::MessageReceived(message);
 }

@@ -114,6 +114,14 @@ public:
     // added; false, with nothing added, when the key bar has no menu at
     // index or the position is outside it.
     bool AddSaveImageMenu(int32 index, int32 position, const char* title);
+    // Opens the save-image panel for the translator and output format of a
+    // translation menu item's message ("sys:translator", "sys:type"; nothing
+    // without either). The panel, made on first use and then reused, sends
+    // a 'SAVE' message with both fields, "directory" and "name" to this
+    // window for SaveImage; a second choice while it is open only replaces
+    // that message. It opens at "gPanelDir" when there is one and, like the
+    // other panels, is discarded with its directory recorded when it closes.
+    void ShowSaveImagePanel(BMessage* message);
     // Writes the image through the translator and output format of a
     // confirmed save message ('SAVE': "sys:translator", "sys:type", the
     // entry reference "directory" and the string "name") and types the
@@ -140,6 +148,7 @@ private:
     MString mPrefsName;
     BMenuBar* mKeyBar;
     TStatusBar* mStatusBar;
+    BFilePanel* mSaveImagePanel = nullptr;
     BFilePanel* mOpenPanel = nullptr;
     BFilePanel* mSavePanel = nullptr;
     BRefFilter* mOpenFilter = nullptr;

@@ -7,6 +7,7 @@
 #include "platform/interface/TextControl.h"
 #include "platform/kernel/Autolock.h"
 #include "platform/storage/FilePanel.h"
+#include "platform/translation/TranslationUtils.h"
 #include "tests/platform/ScopedEnvironment.h"
 #include "tests/platform/interface/ControlTestSupport.h"
 #include "tests/platform/storage/TempDirectory.h"
@@ -15,8 +16,10 @@
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 using zevrin::display::InputEvent;
 using zevrin::test::WaitFor;
@@ -259,4 +262,120 @@ TEST_F(PanelsTest, TheApplicationsPanelsStoreTheirDirectoryAndAreFreedAtTheEnd)
     EXPECT_TRUE(passed.load());
     EXPECT_EQ(StoredPanelDir(), mHome.Path());
     EXPECT_EQ(sFiltersFreed.load(), 2) << "the save panel's filter lives until the application goes";
+}
+
+namespace {
+
+// A window base that keeps the confirmed save messages its save-image
+// panel sends, as a program's window would hand them to SaveImage.
+class SaveImageWindow : public TWindow {
+public:
+    SaveImageWindow()
+        : TWindow(nullptr, false, BRect(10, 10, 200, 200), "image owner", B_TITLED_WINDOW, 0, false,
+            B_CURRENT_WORKSPACE)
+    {
+    }
+
+    void MessageReceived(BMessage* message) override
+    {
+        if (message->what == B_SAVE_REQUESTED) {
+            std::lock_guard<std::mutex> guard(mMutex);
+            mSaves.push_back(*message);
+            return;
+        }
+        TWindow::MessageReceived(message);
+    }
+
+    std::vector<BMessage> Saves()
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        return mSaves;
+    }
+
+private:
+    std::mutex mMutex;
+    std::vector<BMessage> mSaves;
+};
+
+BMessage FormatChoice(int32 translator, int32 type)
+{
+    BMessage choice(B_TRANSLATION_MENU);
+    choice.AddInt32("sys:translator", translator);
+    choice.AddInt32("sys:type", type);
+    return choice;
+}
+
+} // namespace
+
+TEST_F(PanelsTest, TheSaveImagePanelIsReusedSendsTheLastChoiceAndRecordsItsDirectory)
+{
+    BApplication app("application/x-vnd.zevrin-panels-test");
+    TPreferences prefs("PanelsTest_settings");
+    gPrefs = &prefs;
+    prefs.SetString("gPanelDir", (mHome / "elsewhere").c_str());
+    auto* window = new SaveImageWindow;
+    window->Show();
+    ASSERT_TRUE(zevrin::test::WaitShown(window));
+
+    // A menu message without the translator or the format opens nothing.
+    BMessage noType(B_TRANSLATION_MENU);
+    noType.AddInt32("sys:translator", 3);
+    BMessage noTranslator(B_TRANSLATION_MENU);
+    noTranslator.AddInt32("sys:type", 7);
+    {
+        BAutolock lock(window);
+        window->ShowSaveImagePanel(&noType);
+        window->ShowSaveImagePanel(&noTranslator);
+        window->ShowSaveImagePanel(nullptr);
+    }
+    ASSERT_EQ(zevrin::display::SyncWindow(window), B_OK);
+    EXPECT_EQ(CountPanels("Save"), 0);
+
+    // Two choices while the panel is open: one panel, the second choice sent.
+    BMessage first = FormatChoice(3, 7);
+    BMessage second = FormatChoice(4, 9);
+    {
+        BAutolock lock(window);
+        window->ShowSaveImagePanel(&first);
+        window->ShowSaveImagePanel(&second);
+    }
+    BWindow* panel = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (panel = FindPanel("Save")) != nullptr && zevrin::test::WaitShown(panel); }));
+    EXPECT_EQ(CountPanels("Save"), 1);
+    EXPECT_EQ(ShownDirectory(panel), mHome / "elsewhere") << "the panel opens at the stored directory";
+    {
+        BAutolock lock(panel);
+        auto* name = static_cast<BTextControl*>(panel->FindView("name"));
+        name->SetText("picture.webp");
+        name->MakeFocus(true);
+    }
+    zevrin::test::PressKey(panel, InputEvent::Key::Enter);
+    ASSERT_TRUE(WaitFor([&] { return window->Saves().size() == 1 && CountPanels("Save") == 0; }))
+        << "the confirmed panel hides, is discarded and its message reaches the window";
+    BMessage save = window->Saves().front();
+    int32 translator = 0;
+    int32 type = 0;
+    entry_ref directory;
+    const char* name = nullptr;
+    EXPECT_EQ(save.what, B_SAVE_REQUESTED);
+    ASSERT_EQ(save.FindInt32("sys:translator", &translator), B_OK);
+    ASSERT_EQ(save.FindInt32("sys:type", &type), B_OK);
+    ASSERT_EQ(save.FindRef("directory", &directory), B_OK);
+    ASSERT_EQ(save.FindString("name", &name), B_OK);
+    EXPECT_EQ(translator, 4);
+    EXPECT_EQ(type, 9);
+    EXPECT_EQ(std::string(directory.path()), mHome / "elsewhere");
+    EXPECT_STREQ(name, "picture.webp");
+    EXPECT_EQ(StoredPanelDir(), mHome / "elsewhere");
+
+    // The next choice makes a new panel.
+    {
+        BAutolock lock(window);
+        window->ShowSaveImagePanel(&first);
+    }
+    ASSERT_TRUE(WaitFor([] { return CountPanels("Save") == 1; }));
+    ASSERT_TRUE(window->Lock());
+    window->Quit();
+    ASSERT_TRUE(WaitFor([] { return be_app->CountWindows() == 0; })) << "an open save-image panel goes with its window";
+    gPrefs = nullptr;
 }
