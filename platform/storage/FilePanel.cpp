@@ -54,6 +54,12 @@ enum : uint32 {
 // A second without typing starts a new type-ahead prefix.
 constexpr bigtime_t kTypeAheadPause = 1000000;
 
+// The size the user last left a panel at, for the next panel of the
+// process; no size before the first panel has been hidden.
+std::mutex sSizeLock;
+float sLastWidth = -1;
+float sLastHeight = -1;
+
 std::string HomePath()
 {
     BPath home;
@@ -334,6 +340,11 @@ BFilePanel::PanelWindow::PanelWindow(BFilePanel* panel, file_panel_mode mode, BM
     , mFilter(filter)
 {
     SetSizeLimits(360, 10000, 240, 10000);
+    {
+        std::lock_guard<std::mutex> guard(sSizeLock);
+        if (sLastWidth > 0)
+            ResizeTo(sLastWidth, sLastHeight);
+    }
     BRect bounds = Bounds();
     BView* background = new BView(bounds, "background", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
     background->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
@@ -428,6 +439,11 @@ void BFilePanel::PanelWindow::HidePanel()
 {
     if (IsHidden())
         return;
+    {
+        std::lock_guard<std::mutex> guard(sSizeLock);
+        sLastWidth = Frame().Width();
+        sLastHeight = Frame().Height();
+    }
     BWindow::Hide();
     BMessage cancel(B_CANCEL);
     cancel.AddPointer("source", mPanel);
@@ -477,7 +493,7 @@ void BFilePanel::PanelWindow::StartReading()
     ClearItems();
     mNextSelected = 0;
     SetStatus("");
-    mReader = std::make_unique<zevrin::panel::Reader>(mDirectory, mShowHidden, mFilter,
+    mReader = std::make_unique<zevrin::panel::Reader>(mDirectory, mShowHidden, mFilter, true,
         [this, generation](zevrin::panel::ReadResult&& result) {
             {
                 std::lock_guard<std::mutex> guard(mBatchLock);
@@ -495,22 +511,63 @@ void BFilePanel::PanelWindow::TakeBatches()
         pending.swap(mPending);
     }
     std::vector<PanelItem*> added;
+    std::vector<std::string> removed;
+    bool gone = false;
     for (auto& [generation, result] : pending) {
         if (generation != mGeneration)
             continue;
         if (result.done && result.error != B_OK)
             SetStatus(ReasonText(result.error));
+        gone = gone || result.gone;
+        for (std::string& name : result.removed) {
+            // A name changed again later in the same take: the later entry
+            // stands, so drop what was added for it before.
+            auto stale = std::find_if(added.begin(), added.end(),
+                [&](const PanelItem* item) { return item->GetEntry().name == name; });
+            if (stale != added.end()) {
+                delete *stale;
+                added.erase(stale);
+            }
+            removed.push_back(std::move(name));
+        }
         for (Entry& entry : result.entries)
             added.push_back(new PanelItem(std::move(entry)));
     }
-    if (added.empty())
+    if (gone) {
+        // The directory was removed or moved away: go to the nearest
+        // ancestor that still exists.
+        std::string path = mDirectory;
+        while (path != "/" && !IsDirectory(path)) {
+            size_t slash = path.rfind('/');
+            path = slash == 0 || slash == std::string::npos ? "/" : path.substr(0, slash);
+        }
+        for (PanelItem* item : added)
+            delete item;
+        SetDirectory(path);
         return;
+    }
+    if (added.empty() && removed.empty())
+        return;
+    std::vector<PanelItem*> kept;
+    std::vector<PanelItem*> dropped;
+    kept.reserve(mItems.size());
+    if (removed.empty()) {
+        kept = mItems;
+    } else {
+        std::sort(removed.begin(), removed.end());
+        for (PanelItem* item : mItems) {
+            bool drop = std::binary_search(removed.begin(), removed.end(), item->GetEntry().name);
+            (drop ? dropped : kept).push_back(item);
+        }
+    }
     // Batches are each sorted; several taken at once are merged here.
     std::stable_sort(added.begin(), added.end(), ItemBefore);
     std::vector<PanelItem*> merged;
-    merged.reserve(mItems.size() + added.size());
-    std::merge(mItems.begin(), mItems.end(), added.begin(), added.end(), std::back_inserter(merged), ItemBefore);
+    merged.reserve(kept.size() + added.size());
+    std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(merged), ItemBefore);
     Rebuild(std::move(merged));
+    for (PanelItem* item : dropped)
+        delete item;
 }
 
 void BFilePanel::PanelWindow::Rebuild(std::vector<PanelItem*> items)
@@ -523,8 +580,9 @@ void BFilePanel::PanelWindow::Rebuild(std::vector<PanelItem*> items)
     std::vector<BListItem*> listed(mItems.begin(), mItems.end());
     mList->AddItems(listed, 0);
     for (PanelItem* item : selected) {
+        // By name: an entry that changed is a new item in the same place.
         auto found = std::lower_bound(mItems.begin(), mItems.end(), item, ItemBefore);
-        if (found != mItems.end() && *found == item) {
+        if (found != mItems.end() && (*found)->GetEntry().name == item->GetEntry().name) {
             anchor = int32(found - mItems.begin());
             mList->Select(anchor, true);
         }

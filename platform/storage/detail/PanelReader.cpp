@@ -2,6 +2,7 @@
 
 #include "platform/kernel/Errors.h"
 #include "platform/kernel/OS.h"
+#include "platform/kernel/detail/System.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/FilePanel.h"
 #include "platform/storage/Node.h"
@@ -12,7 +13,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/inotify.h>
 
 namespace zevrin::panel {
 
@@ -104,20 +107,106 @@ std::string DisplayName(const std::string& name)
     return shown;
 }
 
-Reader::Reader(std::string path, bool showHidden, BRefFilter* filter, Deliver deliver)
+Reader::Reader(std::string path, bool showHidden, BRefFilter* filter, bool follow, Deliver deliver)
     : mPath(std::move(path))
     , mShowHidden(showHidden)
     , mFilter(filter)
     , mDeliver(std::move(deliver))
+    , mFollow(follow)
 {
+    // Watch before listing, so that nothing changing meanwhile is missed;
+    // an update for an entry already listed just replaces it. Without a
+    // watch (no inotify, too many watches) the panel still lists.
+    if (mFollow && (detail::OpenPipe(mWake) != B_OK || StorageSys::WatchDirectory(mPath.c_str(), &mWatch) != B_OK))
+        mFollow = false;
     mThread = std::thread([this] { Run(); });
 }
 
 Reader::~Reader()
 {
     mCancelled = true;
+    if (mWake[1] >= 0) {
+        char wake = 1;
+        detail::WriteDescriptor(mWake[1], &wake, 1);
+    }
     if (mThread.joinable())
         mThread.join();
+    for (int fd : { mWatch, mWake[0], mWake[1] }) {
+        if (fd >= 0)
+            detail::CloseDescriptor(fd);
+    }
+}
+
+bool Reader::Listed(const char* name) const
+{
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+        return false;
+    return name[0] != '.' || mShowHidden;
+}
+
+void Reader::Follow()
+{
+    // inotify_event records, aligned for the header they start with.
+    alignas(struct inotify_event) char buffer[16384];
+    while (!mCancelled) {
+        int fds[2] = { mWatch, mWake[0] };
+        bool ready[2] = { false, false };
+        if (detail::WaitForReadable(fds, ready, 2) != B_OK || ready[1] || mCancelled)
+            return;
+        ssize_t length = detail::ReadDescriptor(mWatch, buffer, sizeof buffer);
+        if (length == B_WOULD_BLOCK)
+            continue;
+        if (length <= 0)
+            return;
+        ReadResult update;
+        update.update = true;
+        // Opened for each round of events only (see Run); a directory that
+        // no longer opens has gone.
+        int dirFd = -1;
+        if (StorageSys::Open(mPath.c_str(), O_RDONLY | O_DIRECTORY, 0, &dirFd) != B_OK) {
+            update.gone = true;
+            mDeliver(std::move(update));
+            return;
+        }
+        for (size_t offset = 0; offset + sizeof(struct inotify_event) <= size_t(length);) {
+            const auto* event = reinterpret_cast<const struct inotify_event*>(buffer + offset);
+            size_t size = sizeof(struct inotify_event) + event->len;
+            if (offset + size > size_t(length))
+                break;
+            offset += size;
+            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED)) {
+                update.gone = true;
+                continue;
+            }
+            if (event->len == 0 || event->name[0] == '\0')
+                continue;
+            std::string name(event->name, strnlen(event->name, event->len));
+            if (!Listed(name.c_str()))
+                continue;
+            Entry entry;
+            entry.name = name;
+            struct statx own { };
+            if ((event->mask & (IN_DELETE | IN_MOVED_FROM)) != 0
+                || StorageSys::StatAt(dirFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE, &own) != B_OK) {
+                update.removed.push_back(name);
+                std::erase_if(update.entries, [&](const Entry& earlier) { return earlier.name == name; });
+                continue;
+            }
+            entry.link = S_ISLNK(own.stx_mode);
+            // A change that the filter now refuses takes the entry away; one
+            // reported twice in a round (made, then written) counts once.
+            update.removed.push_back(name);
+            std::erase_if(update.entries, [&](const Entry& earlier) { return earlier.name == name; });
+            if (Accept(dirFd, entry))
+                update.entries.push_back(std::move(entry));
+        }
+        StorageSys::Close(dirFd);
+        std::sort(update.entries.begin(), update.entries.end(), ComesBefore);
+        bool gone = update.gone;
+        mDeliver(std::move(update));
+        if (gone)
+            return;
+    }
 }
 
 bool Reader::Accept(int dirFd, Entry& entry)
@@ -176,9 +265,7 @@ void Reader::Run()
     struct dirent* item = nullptr;
     while (!mCancelled && (status = StorageSys::ReadDirectory(dir, &item)) == B_OK) {
         const char* name = item->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        if (name[0] == '.' && !mShowHidden)
+        if (!Listed(name))
             continue;
         Entry entry;
         entry.name = name;
@@ -195,12 +282,17 @@ void Reader::Run()
         if (batch.entries.size() >= batchSize || system_time() - batchStart >= kBatchDelay)
             flush(false);
     }
-    StorageSys::CloseDirectory(dir);
-    if (mCancelled)
+    if (mCancelled) {
+        StorageSys::CloseDirectory(dir);
         return;
+    }
     if (status != B_ENTRY_NOT_FOUND && status != B_OK)
         batch.error = status;
     flush(true);
+    // An open directory would keep the kernel from reporting its removal.
+    StorageSys::CloseDirectory(dir);
+    if (mFollow)
+        Follow();
 }
 
 }

@@ -41,8 +41,14 @@ int CompareNames(const std::string& a, const std::string& b);
 
 struct ReadResult {
     std::vector<Entry> entries; // sorted with ComesBefore
-    bool done = false; // the last batch
+    bool done = false; // the last batch of the listing
     status_t error = B_OK; // with done: why the directory could not be read
+    // Changes seen after the listing, while following the directory:
+    // entries then replace those of the same name, removed names go, and
+    // gone says that the directory itself was removed or moved away.
+    bool update = false;
+    std::vector<std::string> removed;
+    bool gone = false;
 };
 
 class Reader {
@@ -50,8 +56,10 @@ public:
     using Deliver = std::function<void(ReadResult&&)>;
 
     // Starts reading path at once. filter may be null; it is called on
-    // the reading thread.
-    Reader(std::string path, bool showHidden, BRefFilter* filter, Deliver deliver);
+    // the reading thread. With follow, the directory is watched (inotify)
+    // from before the listing on, and changes are delivered as updates
+    // until the reader is destroyed.
+    Reader(std::string path, bool showHidden, BRefFilter* filter, bool follow, Deliver deliver);
     ~Reader();
 
     Reader(const Reader&) = delete;
@@ -59,13 +67,18 @@ public:
 
 private:
     void Run();
+    void Follow();
     bool Accept(int dirFd, Entry& entry);
+    bool Listed(const char* name) const;
 
     std::string mPath;
     bool mShowHidden;
     BRefFilter* mFilter;
     Deliver mDeliver;
+    bool mFollow;
     std::atomic<bool> mCancelled { false };
+    int mWatch = -1;
+    int mWake[2] = { -1, -1 }; // written to by the destructor
     std::thread mThread;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -289,6 +290,22 @@ status_t ReadDirectory(DIR* dir, struct dirent** outEntry)
 void RewindDirectory(DIR* dir)
 {
     ::rewinddir(dir);
+}
+
+status_t WatchDirectory(const char* path, int* outFd)
+{
+    int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd < 0)
+        return StatusFromErrno(errno);
+    const uint32_t mask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB
+        | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+    if (::inotify_add_watch(fd, path, mask) < 0) {
+        status_t status = StatusFromErrno(errno);
+        ::close(fd);
+        return status;
+    }
+    *outFd = fd;
+    return B_OK;
 }
 
 status_t StatAt(int dirFd, const char* name, int flags, unsigned int mask, struct statx* outStat)

@@ -65,6 +65,10 @@ status_t OpenDirectory(const char* path, DIR** outDir);
 status_t ReadDirectory(DIR* dir, struct dirent** outEntry);
 void RewindDirectory(DIR* dir);
 status_t CloseDirectory(DIR* dir);
+// An inotify descriptor (close-on-exec, non-blocking) watching the
+// directory for entries that appear, go or change and for the directory's
+// own removal or move.
+status_t WatchDirectory(const char* path, int* outFd);
 // statx(2) of name in the directory open as dirFd, asking only for the
 // fields in mask; flags as statx takes them (AT_SYMLINK_NOFOLLOW).
 status_t StatAt(int dirFd, const char* name, int flags, unsigned int mask, struct statx* outStat);

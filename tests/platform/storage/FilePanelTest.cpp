@@ -253,7 +253,8 @@ TEST_F(FilePanelTest, ListsFoldersFirstInNaturalOrderWithoutHiddenOrBrokenEntrie
     mDir.Write("bad\xff", "x");
 
     entry_ref start(mDir.Path().c_str());
-    BFilePanel* panel = new BFilePanel(B_OPEN_PANEL, &mTarget, &start);
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget, &start));
+    BFilePanel* panel = owner.get();
     panel->Show();
     ASSERT_TRUE(WaitEntries(panel, 8));
     EXPECT_EQ(Names(panel),
@@ -263,7 +264,6 @@ TEST_F(FilePanelTest, ListsFoldersFirstInNaturalOrderWithoutHiddenOrBrokenEntrie
     PressControl(panel->Window(), "h");
     ASSERT_TRUE(WaitEntries(panel, 9));
     EXPECT_EQ(Names(panel)[3], ".hidden");
-    delete panel;
 }
 
 TEST_F(FilePanelTest, StartsAtHomeWithoutOrWithAMissingDirectory)
@@ -290,7 +290,8 @@ TEST_F(FilePanelTest, TypeAheadAndEnterSendTheRefsThenCancel)
     entry_ref start(mDir.Path().c_str());
     BMessage custom(kMyOp);
     custom.AddInt32("extra", 7);
-    BFilePanel* panel = new BFilePanel(B_OPEN_PANEL, &mTarget, &start, 0, false, &custom);
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget, &start, 0, false, &custom));
+    BFilePanel* panel = owner.get();
     panel->Show();
     ASSERT_TRUE(WaitEntries(panel, 3));
     Type(panel->Window(), "BA");
@@ -317,7 +318,6 @@ TEST_F(FilePanelTest, TypeAheadAndEnterSendTheRefsThenCancel)
     EXPECT_FALSE(panel->IsShowing());
     ASSERT_EQ(mRecorder->Messages().size(), 2u);
     EXPECT_EQ(mRecorder->Messages()[0].what, kMyOp) << "the result comes before the cancel";
-    delete panel;
 }
 
 TEST_F(FilePanelTest, EnterOpensAFolderAndBackspaceGoesBack)
@@ -326,7 +326,8 @@ TEST_F(FilePanelTest, EnterOpensAFolderAndBackspaceGoesBack)
     mDir.Write("inner/deep.txt", "x");
     mDir.Write("top.txt", "x");
     entry_ref start(mDir.Path().c_str());
-    BFilePanel* panel = new BFilePanel(B_OPEN_PANEL, &mTarget, &start);
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget, &start));
+    BFilePanel* panel = owner.get();
     panel->Show();
     ASSERT_TRUE(WaitEntries(panel, 2));
     Type(panel->Window(), "in");
@@ -352,12 +353,12 @@ TEST_F(FilePanelTest, EnterOpensAFolderAndBackspaceGoesBack)
     zevrin::test::Click(panel->Window(), where, 2);
     ASSERT_TRUE(WaitFor([&] { return Directory(panel) == mDir / "inner"; }));
     EXPECT_EQ(mRecorder->Messages().size(), 0u) << "moving through folders sends nothing";
-    delete panel;
 }
 
 TEST_F(FilePanelTest, EscapeCancelsWithTheDefaultCode)
 {
-    BFilePanel* panel = new BFilePanel(B_OPEN_PANEL, &mTarget);
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget));
+    BFilePanel* panel = owner.get();
     panel->Show();
     ASSERT_TRUE(zevrin::test::WaitShown(panel->Window()));
     zevrin::test::PressKey(panel->Window(), InputEvent::Key::Escape);
@@ -374,7 +375,6 @@ TEST_F(FilePanelTest, EscapeCancelsWithTheDefaultCode)
     panel->Show();
     panel->Hide();
     ASSERT_TRUE(WaitFor([&] { return mRecorder->Count(B_CANCEL) == 2; }));
-    delete panel;
 }
 
 TEST_F(FilePanelTest, TheTargetMayDeleteThePanelWhenItCancels)
@@ -395,7 +395,8 @@ TEST_F(FilePanelTest, TheTargetMayDeleteThePanelWhenItCancels)
 TEST_F(FilePanelTest, SaveRefusesBadNamesAndSendsDirectoryAndName)
 {
     entry_ref start(mDir.Path().c_str());
-    BFilePanel* panel = new BFilePanel(B_SAVE_PANEL, &mTarget, &start);
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_SAVE_PANEL, &mTarget, &start));
+    BFilePanel* panel = owner.get();
     panel->SetSaveText("picture.png");
     panel->Show();
     ASSERT_TRUE(zevrin::test::WaitShown(panel->Window()));
@@ -429,7 +430,6 @@ TEST_F(FilePanelTest, SaveRefusesBadNamesAndSendsDirectoryAndName)
     EXPECT_STREQ(directory.path(), mDir.Path().c_str());
     EXPECT_STREQ(saved, "new.txt");
     EXPECT_EQ(mRecorder->Count(B_SAVE_REQUESTED), 1u);
-    delete panel;
 }
 
 TEST_F(FilePanelTest, SavingOverAFileAsksAndEnterReplaces)
@@ -438,7 +438,8 @@ TEST_F(FilePanelTest, SavingOverAFileAsksAndEnterReplaces)
     ASSERT_EQ(application.InitCheck(), B_OK);
     mDir.Write("old.txt", "keep");
     entry_ref start(mDir.Path().c_str());
-    BFilePanel* panel = new BFilePanel(B_SAVE_PANEL, &mTarget, &start);
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_SAVE_PANEL, &mTarget, &start));
+    BFilePanel* panel = owner.get();
     panel->SetSaveText("old.txt");
     panel->Show();
     ASSERT_TRUE(zevrin::test::WaitShown(panel->Window()));
@@ -454,12 +455,17 @@ TEST_F(FilePanelTest, SavingOverAFileAsksAndEnterReplaces)
             return false;
         }));
         zevrin::test::PressKey(alert, round == 0 ? InputEvent::Key::Escape : InputEvent::Key::Enter);
-        ASSERT_TRUE(WaitFor([&] { return application.CountWindows() == 1; }));
+        ASSERT_TRUE(WaitFor([&] {
+            for (int32 i = 0; i < application.CountWindows(); i++) {
+                if (dynamic_cast<BAlert*>(application.WindowAt(i)) != nullptr)
+                    return false;
+            }
+            return true;
+        }));
         ASSERT_EQ(zevrin::display::SyncWindow(panel->Window()), B_OK);
         EXPECT_EQ(mRecorder->Count(B_SAVE_REQUESTED), size_t(round));
         EXPECT_EQ(panel->IsShowing(), round == 0);
     }
-    delete panel;
 }
 
 TEST_F(FilePanelTest, AFilterHidesEntriesAndSeesTheirTypes)
@@ -469,7 +475,8 @@ TEST_F(FilePanelTest, AFilterHidesEntriesAndSeesTheirTypes)
     std::filesystem::create_directory(mDir / "keepdir");
     PrefixFilter filter("keep");
     entry_ref start(mDir.Path().c_str());
-    BFilePanel* panel = new BFilePanel(B_OPEN_PANEL, &mTarget, &start, 0, true, nullptr, &filter);
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget, &start, 0, true, nullptr, &filter));
+    BFilePanel* panel = owner.get();
     EXPECT_EQ(panel->RefFilter(), &filter);
     panel->Show();
     ASSERT_TRUE(WaitEntries(panel, 2));
@@ -481,13 +488,13 @@ TEST_F(FilePanelTest, AFilterHidesEntriesAndSeesTheirTypes)
     PrefixFilter none("nothing");
     panel->SetRefFilter(&none);
     ASSERT_TRUE(WaitFor([&] { return filter.TypeOf("keep.txt") != "" && CountEntries(panel) == 0; }));
-    delete panel;
 }
 
 TEST_F(FilePanelTest, AFolderThatCannotBeReadShowsWhy)
 {
     std::filesystem::create_directory(mDir / "soon-gone");
-    BFilePanel* panel = new BFilePanel(B_OPEN_PANEL, &mTarget);
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget));
+    BFilePanel* panel = owner.get();
     panel->SetPanelDirectory((mDir / "soon-gone").c_str());
     std::filesystem::remove(mDir / "soon-gone");
     panel->Show();
@@ -497,17 +504,106 @@ TEST_F(FilePanelTest, AFolderThatCannotBeReadShowsWhy)
         return std::string(status->Text()) == "This folder no longer exists.";
     }));
     EXPECT_EQ(CountEntries(panel), 0);
-    delete panel;
 }
 
 TEST_F(FilePanelTest, ALocationTypedAfterASlashMovesThePanel)
 {
     std::filesystem::create_directory(mDir / "sub");
-    BFilePanel* panel = new BFilePanel(B_OPEN_PANEL, &mTarget);
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget));
+    BFilePanel* panel = owner.get();
     panel->Show();
     ASSERT_TRUE(zevrin::test::WaitShown(panel->Window()));
     Type(panel->Window(), (mDir / "sub").c_str());
     zevrin::test::PressKey(panel->Window(), InputEvent::Key::Enter);
     ASSERT_TRUE(WaitFor([&] { return Directory(panel) == mDir / "sub"; }));
-    delete panel;
+}
+
+TEST_F(FilePanelTest, FollowsTheDirectoryLive)
+{
+    std::filesystem::create_directory(mDir / "watched");
+    std::string watched = mDir / "watched";
+    mDir.Write("watched/first.txt", "x");
+    entry_ref start(watched.c_str());
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget, &start));
+    BFilePanel* panel = owner.get();
+    panel->Show();
+    ASSERT_TRUE(WaitEntries(panel, 1));
+    {
+        // The selection stays on its entry while others come and go.
+        BAutolock lock(panel->Window());
+        List(panel)->Select(0);
+    }
+
+    mDir.Write("watched/second.txt", "x");
+    std::filesystem::create_directory(mDir / "watched/folder");
+    mDir.Write("watched/.hidden", "x");
+    ASSERT_TRUE(WaitEntries(panel, 3));
+    panel->Rewind();
+    entry_ref selected;
+    ASSERT_EQ(panel->GetNextSelectedRef(&selected), B_OK);
+    EXPECT_STREQ(selected.name, "first.txt");
+    EXPECT_EQ(Names(panel), (std::vector<std::string> { "folder", "first.txt", "second.txt" }));
+
+    std::filesystem::rename(mDir / "watched/second.txt", mDir / "watched/third.txt");
+    std::filesystem::remove(mDir / "watched/first.txt");
+    ASSERT_TRUE(WaitFor([&] { return Names(panel) == std::vector<std::string> { "folder", "third.txt" }; }));
+
+    // The directory itself goes: the panel moves to its parent.
+    std::filesystem::remove_all(watched);
+    ASSERT_TRUE(WaitFor([&] { return Directory(panel) == mDir.Path(); }));
+}
+
+// Keys posted with the times they were typed at, so that the pause that
+// starts a new prefix is tested without waiting for it.
+TEST_F(FilePanelTest, TypeAheadStartsANewPrefixAfterAPause)
+{
+    for (const char* name : { "apple", "Banana", "blueberry", "cherry" })
+        mDir.Write(name, "x");
+    entry_ref start(mDir.Path().c_str());
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget, &start));
+    BFilePanel* panel = owner.get();
+    panel->Show();
+    ASSERT_TRUE(WaitEntries(panel, 4));
+    struct Case {
+        const char* typed;
+        bigtime_t when;
+        const char* selected;
+    };
+    const Case cases[] = {
+        { "b", 10000000, "Banana" },
+        { "L", 10500000, "blueberry" }, // "bl", case ignored
+        { "c", 12000000, "cherry" }, // after a pause: "c" alone
+        { "h", 12900000, "cherry" },
+        { "x", 13500000, "cherry" }, // "chx" matches nothing: no change
+        { "a", 15000000, "apple" },
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.typed);
+        BMessage key(B_KEY_DOWN);
+        key.AddInt8("byte", int8(each.typed[0]));
+        key.AddString("bytes", each.typed);
+        key.AddInt32("modifiers", 0);
+        key.AddInt64("when", each.when);
+        panel->Window()->PostMessage(&key);
+        ASSERT_EQ(zevrin::display::SyncWindow(panel->Window()), B_OK);
+        panel->Rewind();
+        entry_ref selected;
+        ASSERT_EQ(panel->GetNextSelectedRef(&selected), B_OK);
+        EXPECT_STREQ(selected.name, each.selected);
+    }
+}
+
+TEST_F(FilePanelTest, ThePanelRemembersItsSize)
+{
+    std::unique_ptr<BFilePanel> first(new BFilePanel(B_OPEN_PANEL, &mTarget));
+    first->Show();
+    ASSERT_TRUE(zevrin::test::WaitShown(first->Window()));
+    {
+        BAutolock lock(first->Window());
+        first->Window()->ResizeTo(640, 480);
+    }
+    first->Hide();
+    BFilePanel second(B_SAVE_PANEL, &mTarget);
+    EXPECT_EQ(second.Window()->Frame().Width(), 640);
+    EXPECT_EQ(second.Window()->Frame().Height(), 480);
 }
