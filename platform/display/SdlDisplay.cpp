@@ -978,11 +978,13 @@ namespace {
         Queue([this, window] {
             if (window->window == nullptr || window->shown)
                 return;
-            // The window that has the focus keeps it when a popup shows.
-            SDL_Window* focused = IsPopup(*window) ? SDL_GetKeyboardFocus() : nullptr;
+            // The window that has the focus keeps it when a popup, or a
+            // window that never takes the focus (a tooltip), shows: SDL
+            // focuses every window it maps when no window manager runs.
+            bool avoidFocus = (window->settings.flags & B_AVOID_FOCUS) != 0;
+            SDL_Window* focused = IsPopup(*window) || avoidFocus ? SDL_GetKeyboardFocus() : nullptr;
             if (!IsPopup(*window))
                 ApplyX11Hints(window->window, window->settings, window->mappedOnce);
-            bool avoidFocus = (window->settings.flags & B_AVOID_FOCUS) != 0;
             SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, avoidFocus ? "1" : "0");
             SDL_ShowWindow(window->window);
             SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");

@@ -103,6 +103,13 @@ shown=$(since_asked shown_at_offset) || fail "the tooltip never showed at 266, 2
 went=$(since_asked gone) || fail "the tooltip never went"
 [ "$went" -ge 2900 ] || fail "the tooltip went after $went ms"
 
+# The tooltip never took the keyboard: typing still reaches the field.
+click 200 61
+xdotool key --delay 20 ctrl+a BackSpace
+xdotool type --delay 20 "after the tip"
+xdotool key --delay 20 Return
+wait_for_line "$E2E_WORK/demo.out" "plain: after the tip"
+
 wm_close "$wid"
 wait_for_exit "$pid" 20
 [ "$E2E_STATUS" = 0 ] || fail "the demo ended with $E2E_STATUS: $(cat "$E2E_WORK/demo.out")"
