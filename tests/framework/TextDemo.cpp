@@ -11,6 +11,7 @@
 #include "platform/app/Message.h"
 #include "platform/interface/TextControl.h"
 #include "platform/interface/View.h"
+#include "tests/framework/DemoApplication.h"
 
 #include <cstdio>
 
@@ -18,13 +19,6 @@ namespace {
 
 constexpr uint32 kCountEntered = four_char_code("cnt!");
 constexpr uint32 kPlainEntered = four_char_code("pln!");
-constexpr uint32 kShown = four_char_code("shw!");
-
-void Say(const char* line)
-{
-    std::printf("%s\n", line);
-    std::fflush(stdout);
-}
 
 // Asks for a help text as the pointer moves over it.
 class HoverView : public BView {
@@ -44,11 +38,10 @@ public:
     }
 };
 
-class TextWindow : public TWindow {
+class TextWindow : public DemoWindow {
 public:
     TextWindow()
-        : TWindow(nullptr, false, BRect(50, 50, 449, 249), "ZevrinText", B_TITLED_WINDOW, B_NOT_RESIZABLE, false,
-            B_CURRENT_WORKSPACE)
+        : DemoWindow(BRect(50, 50, 449, 249), "ZevrinText", B_NOT_RESIZABLE)
     {
         mCount = new BTextControl(BRect(10, 10, 389, 33), "count", "Count", "", new BMessage(kCountEntered));
         mPlain = new BTextControl(BRect(10, 50, 389, 73), "plain", "Plain", "", new BMessage(kPlainEntered));
@@ -70,18 +63,9 @@ public:
             std::printf("plain: %s\n", mPlain->Text());
             std::fflush(stdout);
             return;
-        case kShown:
-            Say("ready");
-            return;
         default:
-            TWindow::MessageReceived(message);
+            DemoWindow::MessageReceived(message);
         }
-    }
-
-    bool QuitRequested() override
-    {
-        be_app->PostMessage(B_QUIT_REQUESTED);
-        return true;
     }
 
 private:
@@ -89,29 +73,12 @@ private:
     BTextControl* mPlain;
 };
 
-class TextDemo : public TApplication {
-public:
-    TextDemo()
-        : TApplication("application/x-vnd.zevrin-text-demo", "ZevrinTextDemo_settings")
-    {
-    }
-
-    // No language question: straight to the loop.
-    thread_id Run() override { return BApplication::Run(); }
-
-    void ReadyToRun() override
-    {
-        TextWindow* window = new TextWindow;
-        window->Show();
-        window->PostMessage(kShown);
-    }
-};
-
 } // namespace
 
 int main()
 {
-    TextDemo app;
+    DemoApplication app("application/x-vnd.zevrin-text-demo", "ZevrinTextDemo_settings",
+        [] { return new TextWindow; });
     app.Run();
     return 0;
 }
