@@ -286,6 +286,7 @@ private:
     void GoToParent();
     void GoToLocation();
     void EditLocation(const char* text);
+    void CompleteLocation();
     void TypeAhead(const char* bytes, bigtime_t when);
     void SetStatus(const std::string& text);
     uint32 ResultCode() const;
@@ -747,6 +748,52 @@ void BFilePanel::PanelWindow::EditLocation(const char* text)
         field->SelectAll();
 }
 
+void BFilePanel::PanelWindow::CompleteLocation()
+{
+    // Completes the last component of the location with the names of its
+    // directory that start with it (as a shell does: case matters), up to
+    // where they differ; a single folder gets its "/".
+    std::string text = mLocation->Text();
+    size_t slash = text.rfind('/');
+    std::string typedDirectory = slash == std::string::npos ? "" : text.substr(0, slash + 1);
+    std::string prefix = slash == std::string::npos ? text : text.substr(slash + 1);
+    std::string directory = typedDirectory;
+    if (!directory.empty() && directory[0] == '~' && (directory.size() == 1 || directory[1] == '/'))
+        directory = HomePath() + directory.substr(1);
+    else if (directory.empty() || directory[0] != '/')
+        directory = Join(mDirectory, directory);
+    DIR* dir = nullptr;
+    if (StorageSys::OpenDirectory(directory.c_str(), &dir) != B_OK)
+        return;
+    std::string common;
+    int32 matches = 0;
+    struct dirent* item = nullptr;
+    while (StorageSys::ReadDirectory(dir, &item) == B_OK) {
+        std::string name = item->d_name;
+        if (name == "." || name == ".." || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        if (name[0] == '.' && !mShowHidden && (prefix.empty() || prefix[0] != '.'))
+            continue;
+        if (matches++ == 0) {
+            common = name;
+            continue;
+        }
+        size_t same = 0;
+        while (same < common.size() && same < name.size() && common[same] == name[same])
+            same++;
+        common.resize(same);
+    }
+    StorageSys::CloseDirectory(dir);
+    if (matches == 0)
+        return;
+    std::string completed = typedDirectory + common;
+    if (matches == 1 && IsDirectory(Join(directory, common)))
+        completed += "/";
+    mLocation->SetText(completed.c_str());
+    int32 end = int32(completed.size());
+    mLocation->TextView()->Select(end, end);
+}
+
 void BFilePanel::PanelWindow::TypeAhead(const char* bytes, bigtime_t when)
 {
     if (when - mLastTyped > kTypeAheadPause)
@@ -816,6 +863,12 @@ void BFilePanel::PanelWindow::DispatchMessage(BMessage* message, BHandler* targe
             }
             if (mName != nullptr && focus == mName->TextView()) {
                 Activate(true);
+                return;
+            }
+            break;
+        case B_TAB:
+            if (inLocation && !command && (uint32(modifiers) & B_SHIFT_KEY) == 0) {
+                CompleteLocation();
                 return;
             }
             break;

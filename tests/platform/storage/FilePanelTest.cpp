@@ -607,3 +607,39 @@ TEST_F(FilePanelTest, ThePanelRemembersItsSize)
     EXPECT_EQ(second.Window()->Frame().Width(), 640);
     EXPECT_EQ(second.Window()->Frame().Height(), 480);
 }
+
+TEST_F(FilePanelTest, TabCompletesTheLocation)
+{
+    std::filesystem::create_directory(mDir / "photos");
+    std::filesystem::create_directory(mDir / "photos/holiday");
+    mDir.Write("photos/holiday-list.txt", "x");
+    mDir.Write("phone.txt", "x");
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget));
+    BFilePanel* panel = owner.get();
+    panel->Show();
+    ASSERT_TRUE(zevrin::test::WaitShown(panel->Window()));
+    BTextControl* location = static_cast<BTextControl*>(panel->Window()->FindView("location"));
+    struct Case {
+        std::string typed;
+        std::string completed;
+    };
+    const Case cases[] = {
+        { mDir / "pho", mDir / "pho" }, // photos and phone.txt share "pho"
+        { mDir / "phot", mDir / "photos/" }, // one folder: its "/" too
+        { mDir / "photos/hol", mDir / "photos/holiday" },
+        { mDir / "photos/x", mDir / "photos/x" }, // nothing to complete
+        { mDir / "missing/a", mDir / "missing/a" },
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.typed);
+        {
+            BAutolock lock(panel->Window());
+            location->SetText(each.typed.c_str());
+            location->MakeFocus(true);
+        }
+        zevrin::test::PressKey(panel->Window(), InputEvent::Key::Tab);
+        ASSERT_EQ(zevrin::display::SyncWindow(panel->Window()), B_OK);
+        BAutolock lock(panel->Window());
+        EXPECT_EQ(location->Text(), each.completed);
+    }
+}
