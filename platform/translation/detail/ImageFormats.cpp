@@ -131,10 +131,22 @@ status_t GifSize(Reader& reader, uint32* width, uint32* height)
         if (!reader.ReadByte(offset, &introducer))
             return B_ILLEGAL_DATA;
         if (introducer == 0x2c) {
-            // Left, top, width, height: the decoder sizes its image by the
-            // frame, not by the logical screen.
-            uint8 descriptor[8];
+            // Left, top, width, height, flags: the decoder sizes its image
+            // by the frame, not by the logical screen.
+            uint8 descriptor[9];
             if (!reader.Read(offset + 1, descriptor, sizeof(descriptor)))
+                return B_ILLEGAL_DATA;
+            // The pixels start with the LZW minimum code size, after the
+            // frame's own colour table. SDL2_image's decoder takes any
+            // size up to 12 and, given 0 (a table with one root code),
+            // frees a wild pointer; a code table of 12 bits has no room
+            // left for codes of a 12-bit start either. Encoders write 2 to
+            // 8; 1 is kept, since bilevel images are sometimes written so.
+            uint64 pixels = offset + 10;
+            if (descriptor[8] & 0x80)
+                pixels += 3u * (2u << (descriptor[8] & 7));
+            uint8 codeSize;
+            if (!reader.ReadByte(pixels, &codeSize) || codeSize == 0 || codeSize > 11)
                 return B_ILLEGAL_DATA;
             *width = Little16(descriptor + 4);
             *height = Little16(descriptor + 6);
