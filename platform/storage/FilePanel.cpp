@@ -22,6 +22,7 @@
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/FindDirectory.h"
 #include "platform/storage/Path.h"
+#include "platform/storage/detail/PanelPlaces.h"
 #include "platform/storage/detail/PanelReader.h"
 #include "platform/storage/detail/Syscalls.h"
 
@@ -49,7 +50,15 @@ enum : uint32 {
     kReplaceAnswer = four_char_code("fpRp"),
     kToggleHidden = four_char_code("fpHd"),
     kEditLocation = four_char_code("fpLc"),
+    kBack = four_char_code("fpBk"),
+    kForward = four_char_code("fpFw"),
+    kParent = four_char_code("fpUp"),
+    kHome = four_char_code("fpHm"),
+    kPlaceChosen = four_char_code("fpPl"),
 };
+
+// The places list's right edge; the entries start after it.
+constexpr float kPlacesRight = 128;
 
 // A second without typing starts a new type-ahead prefix.
 constexpr bigtime_t kTypeAheadPause = 1000000;
@@ -254,6 +263,9 @@ public:
     void ShowPanel();
     void HidePanel();
     void SetDirectory(const std::string& path);
+    // Back and Forward move through the directories shown before.
+    void SetDirectoryKeepingHistory(const std::string& path);
+    void GoBack(std::vector<std::string>& from, std::vector<std::string>& to);
     const std::string& Directory() const { return mDirectory; }
     void SetPanelMessage(BMessage* message);
     void SetPanelTarget(BMessenger target) { mTarget = target; }
@@ -307,6 +319,13 @@ private:
     bool mRebuilding = false;
 
     BTextControl* mLocation;
+    BListView* mPlaces;
+    std::vector<std::unique_ptr<BStringItem>> mPlaceItems;
+    std::vector<std::string> mPlacePaths;
+    BButton* mBackButton = nullptr;
+    BButton* mForwardButton = nullptr;
+    std::vector<std::string> mBack;
+    std::vector<std::string> mForward;
     BListView* mList;
     BTextControl* mName = nullptr;
     BStringView* mStatus;
@@ -353,7 +372,29 @@ BFilePanel::PanelWindow::PanelWindow(BFilePanel* panel, file_panel_mode mode, BM
 
     float right = bounds.right - 8;
     float bottom = bounds.bottom - 8;
-    mLocation = new BTextControl(BRect(8, 8, right, 30), "location", "Location:", "", nullptr,
+    struct Navigation {
+        const char* name;
+        const char* label;
+        uint32 code;
+        float left;
+        float right;
+    };
+    const Navigation navigation[] = {
+        { "back", "<", kBack, 8, 32 },
+        { "forward", ">", kForward, 36, 60 },
+        { "parent", "Up", kParent, 64, 100 },
+        { "home", "Home", kHome, 104, 150 },
+    };
+    for (const Navigation& each : navigation) {
+        BButton* button = new BButton(BRect(each.left, 6, each.right, 32), each.name, each.label,
+            new BMessage(each.code), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW);
+        background->AddChild(button);
+        if (each.code == kBack)
+            mBackButton = button;
+        else if (each.code == kForward)
+            mForwardButton = button;
+    }
+    mLocation = new BTextControl(BRect(158, 8, right, 30), "location", "Location:", "", nullptr,
         B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
     mLocation->SetDivider(64);
     background->AddChild(mLocation);
@@ -367,7 +408,16 @@ BFilePanel::PanelWindow::PanelWindow(BFilePanel* panel, file_panel_mode mode, BM
         background->AddChild(mName);
         listBottom = buttonTop - 42;
     }
-    mList = new BListView(BRect(9, 39, right - 1 - B_V_SCROLL_BAR_WIDTH, listBottom - 1), "entries",
+    mPlaces = new BListView(BRect(9, 39, kPlacesRight - 1, listBottom - 1), "places", B_SINGLE_SELECTION_LIST,
+        B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM);
+    mPlaces->SetSelectionMessage(new BMessage(kPlaceChosen));
+    background->AddChild(new BScrollView("placesScroll", mPlaces, B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM));
+    for (const zevrin::panel::Place& place : zevrin::panel::FindPlaces(HomePath())) {
+        mPlaceItems.push_back(std::make_unique<BStringItem>(zevrin::panel::DisplayName(place.label).c_str()));
+        mPlaces->AddItem(mPlaceItems.back().get());
+        mPlacePaths.push_back(place.path);
+    }
+    mList = new BListView(BRect(kPlacesRight + 11, 39, right - 1 - B_V_SCROLL_BAR_WIDTH, listBottom - 1), "entries",
         multiple && mode == B_OPEN_PANEL ? B_MULTIPLE_SELECTION_LIST : B_SINGLE_SELECTION_LIST, B_FOLLOW_ALL_SIDES);
     mList->SetInvocationMessage(new BMessage(kListInvoked));
     mList->SetSelectionMessage(new BMessage(kListSelected));
@@ -467,7 +517,19 @@ uint32 BFilePanel::PanelWindow::ResultCode() const
 
 void BFilePanel::PanelWindow::SetDirectory(const std::string& path)
 {
+    std::string next = DirectoryOrHome(path.c_str());
+    if (!mDirectory.empty() && next != mDirectory) {
+        mBack.push_back(mDirectory);
+        mForward.clear();
+    }
+    SetDirectoryKeepingHistory(next);
+}
+
+void BFilePanel::PanelWindow::SetDirectoryKeepingHistory(const std::string& path)
+{
     mDirectory = DirectoryOrHome(path.c_str());
+    mBackButton->SetEnabled(!mBack.empty());
+    mForwardButton->SetEnabled(!mForward.empty());
     mLocation->SetText(mDirectory.c_str());
     mPrefix.clear();
     if (IsHidden()) {
@@ -705,6 +767,16 @@ void BFilePanel::PanelWindow::SendSave(const std::string& name)
         HidePanel();
 }
 
+void BFilePanel::PanelWindow::GoBack(std::vector<std::string>& from, std::vector<std::string>& to)
+{
+    if (from.empty())
+        return;
+    std::string target = from.back();
+    from.pop_back();
+    to.push_back(mDirectory);
+    SetDirectoryKeepingHistory(target);
+}
+
 void BFilePanel::PanelWindow::GoToParent()
 {
     if (mDirectory == "/")
@@ -932,6 +1004,26 @@ void BFilePanel::PanelWindow::MessageReceived(BMessage* message)
     case kEditLocation:
         EditLocation(nullptr);
         return;
+    case kBack:
+        GoBack(mBack, mForward);
+        return;
+    case kForward:
+        GoBack(mForward, mBack);
+        return;
+    case kParent:
+        GoToParent();
+        return;
+    case kHome:
+        SetDirectory(HomePath());
+        return;
+    case kPlaceChosen: {
+        int32 index = mPlaces->CurrentSelection();
+        if (index < 0 || index >= int32(mPlacePaths.size()))
+            return;
+        mPlaces->DeselectAll();
+        SetDirectory(mPlacePaths[size_t(index)]);
+        return;
+    }
     case kReplaceAnswer: {
         int32 which = -1;
         message->FindInt32("which", &which);

@@ -6,6 +6,7 @@
 #include "platform/app/Message.h"
 #include "platform/app/Messenger.h"
 #include "platform/interface/Alert.h"
+#include "platform/interface/Button.h"
 #include "platform/interface/ListView.h"
 #include "platform/interface/StringView.h"
 #include "platform/interface/TextControl.h"
@@ -13,6 +14,7 @@
 #include "platform/kernel/Autolock.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/Node.h"
+#include "platform/storage/detail/PanelPlaces.h"
 #include "platform/storage/detail/PanelReader.h"
 #include "tests/platform/ScopedEnvironment.h"
 #include "tests/platform/interface/ControlTestSupport.h"
@@ -642,4 +644,61 @@ TEST_F(FilePanelTest, TabCompletesTheLocation)
         BAutolock lock(panel->Window());
         EXPECT_EQ(location->Text(), each.completed);
     }
+}
+
+TEST_F(FilePanelTest, PlacesAreHomeTheUserFoldersThatExistAndTheBookmarks)
+{
+    TempDirectory config;
+    ScopedEnvironment configEnv("XDG_CONFIG_HOME", config.Path().c_str());
+    std::string home = mHomeDir.Path();
+    for (const char* folder : { "Bureau", "Pictures", "Work Files" })
+        std::filesystem::create_directory(mHomeDir / folder);
+    std::filesystem::create_directory(config / "gtk-3.0");
+    config.Write("user-dirs.dirs",
+        "# written by xdg-user-dirs-update\n"
+        "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n"
+        "XDG_DOCUMENTS_DIR=\"$HOME/Missing\"\n"
+        "XDG_DOWNLOAD_DIR=\"$HOME\"\n"
+        "XDG_MUSIC_DIR=broken line\n");
+    config.Write("gtk-3.0/bookmarks",
+        "file://" + home + "/Work%20Files Work\n"
+                           "file://"
+            + home + "/Pictures\n"
+                     "sftp://example.org/home Remote\n"
+                     "file://"
+            + home + "/gone Gone\n"
+                     "file://%00 Bad\n");
+    std::vector<zevrin::panel::Place> places = zevrin::panel::FindPlaces(home);
+    std::vector<std::string> shown;
+    for (const zevrin::panel::Place& place : places)
+        shown.push_back(place.label + "=" + place.path);
+    EXPECT_EQ(shown,
+        (std::vector<std::string> { "Home=" + home, "Desktop=" + home + "/Bureau", "Pictures=" + home + "/Pictures",
+            "Work=" + home + "/Work Files", "Pictures=" + home + "/Pictures" }));
+
+    // Clicking a place moves the panel there; Back and Forward retrace.
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget));
+    BFilePanel* panel = owner.get();
+    panel->Show();
+    ASSERT_TRUE(zevrin::test::WaitShown(panel->Window()));
+    BWindow* window = panel->Window();
+    auto centre = [&](const char* name, int32 item = -1) {
+        BAutolock lock(window);
+        BView* view = window->FindView(name);
+        BRect rect = item >= 0 ? static_cast<BListView*>(view)->ItemFrame(item) : view->Bounds();
+        return zevrin::test::CentreInWindow(view, rect);
+    };
+    zevrin::test::Click(window, centre("places", 2));
+    ASSERT_TRUE(WaitFor([&] { return Directory(panel) == home + "/Pictures"; }));
+    zevrin::test::Click(window, centre("parent"));
+    ASSERT_TRUE(WaitFor([&] { return Directory(panel) == home; }));
+    zevrin::test::Click(window, centre("back"));
+    ASSERT_TRUE(WaitFor([&] { return Directory(panel) == home + "/Pictures"; }));
+    zevrin::test::Click(window, centre("forward"));
+    ASSERT_TRUE(WaitFor([&] { return Directory(panel) == home; }));
+    panel->SetPanelDirectory(mDir.Path().c_str());
+    zevrin::test::Click(window, centre("home"));
+    ASSERT_TRUE(WaitFor([&] { return Directory(panel) == home; }));
+    BAutolock lock(window);
+    EXPECT_FALSE(static_cast<BButton*>(window->FindView("forward"))->IsEnabled()) << "a new place clears Forward";
 }
