@@ -55,6 +55,7 @@ enum : uint32 {
     kParent = four_char_code("fpUp"),
     kHome = four_char_code("fpHm"),
     kPlaceChosen = four_char_code("fpPl"),
+    kSortBy = four_char_code("fpSo"),
 };
 
 // The places list's right edge; the entries start after it.
@@ -243,10 +244,67 @@ private:
     bool mLocked = false;
 };
 
-bool ItemBefore(const PanelItem* a, const PanelItem* b)
-{
-    return zevrin::panel::ComesBefore(a->GetEntry(), b->GetEntry());
-}
+// The list's order: folders first, then by the column chosen (names as
+// people compare them, sizes, dates), ascending or not; names break ties.
+enum class SortColumn { Name,
+    Size,
+    Modified };
+
+struct ItemOrder {
+    SortColumn column = SortColumn::Name;
+    bool descending = false;
+
+    bool operator()(const PanelItem* a, const PanelItem* b) const
+    {
+        const Entry& x = a->GetEntry();
+        const Entry& y = b->GetEntry();
+        if (x.directory != y.directory)
+            return x.directory;
+        int order = 0;
+        if (column == SortColumn::Size && !x.directory)
+            order = x.size < y.size ? -1 : (x.size > y.size ? 1 : 0);
+        else if (column == SortColumn::Modified)
+            order = x.modified < y.modified ? -1 : (x.modified > y.modified ? 1 : 0);
+        if (order == 0)
+            order = zevrin::panel::CompareNames(x.name, y.name);
+        return descending ? order > 0 : order < 0;
+    }
+};
+
+// The names of the list's columns; a click on one sorts by it, a second
+// click the other way round.
+class ColumnHeader : public BView {
+public:
+    ColumnHeader(BRect frame)
+        : BView(frame, "columns", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW)
+    {
+        SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+    }
+
+    void Draw(BRect) override
+    {
+        SetHighColor(look::TextColor());
+        float baseline = Bounds().bottom - 4;
+        DrawString("Name", BPoint(4, baseline));
+        DrawString("Size", BPoint(SizeLeft(), baseline));
+        DrawString("Modified", BPoint(DateLeft(), baseline));
+    }
+
+    void MouseDown(BPoint where) override
+    {
+        BMessage sort(kSortBy);
+        SortColumn column = where.x >= DateLeft() ? SortColumn::Modified
+            : where.x >= SizeLeft()               ? SortColumn::Size
+                                                  : SortColumn::Name;
+        sort.AddInt32("column", int32(column));
+        Window()->PostMessage(&sort);
+    }
+
+    // The columns of PanelItem, measured from this view's left edge, which
+    // is the list's.
+    float DateLeft() const { return Bounds().right - B_V_SCROLL_BAR_WIDTH - 130; }
+    float SizeLeft() const { return DateLeft() - 90; }
+};
 
 }
 
@@ -320,6 +378,7 @@ private:
 
     BTextControl* mLocation;
     BListView* mPlaces;
+    ItemOrder mOrder;
     std::vector<std::unique_ptr<BStringItem>> mPlaceItems;
     std::vector<std::string> mPlacePaths;
     BButton* mBackButton = nullptr;
@@ -417,7 +476,8 @@ BFilePanel::PanelWindow::PanelWindow(BFilePanel* panel, file_panel_mode mode, BM
         mPlaces->AddItem(mPlaceItems.back().get());
         mPlacePaths.push_back(place.path);
     }
-    mList = new BListView(BRect(kPlacesRight + 11, 39, right - 1 - B_V_SCROLL_BAR_WIDTH, listBottom - 1), "entries",
+    background->AddChild(new ColumnHeader(BRect(kPlacesRight + 11, 39, right - 1, 55)));
+    mList = new BListView(BRect(kPlacesRight + 11, 59, right - 1 - B_V_SCROLL_BAR_WIDTH, listBottom - 1), "entries",
         multiple && mode == B_OPEN_PANEL ? B_MULTIPLE_SELECTION_LIST : B_SINGLE_SELECTION_LIST, B_FOLLOW_ALL_SIDES);
     mList->SetInvocationMessage(new BMessage(kListInvoked));
     mList->SetSelectionMessage(new BMessage(kListSelected));
@@ -624,10 +684,10 @@ void BFilePanel::PanelWindow::TakeBatches()
         }
     }
     // Batches are each sorted; several taken at once are merged here.
-    std::stable_sort(added.begin(), added.end(), ItemBefore);
+    std::stable_sort(added.begin(), added.end(), mOrder);
     std::vector<PanelItem*> merged;
     merged.reserve(kept.size() + added.size());
-    std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(merged), ItemBefore);
+    std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(merged), mOrder);
     Rebuild(std::move(merged));
     for (PanelItem* item : dropped)
         delete item;
@@ -644,7 +704,7 @@ void BFilePanel::PanelWindow::Rebuild(std::vector<PanelItem*> items)
     mList->AddItems(listed, 0);
     for (PanelItem* item : selected) {
         // By name: an entry that changed is a new item in the same place.
-        auto found = std::lower_bound(mItems.begin(), mItems.end(), item, ItemBefore);
+        auto found = std::lower_bound(mItems.begin(), mItems.end(), item, mOrder);
         if (found != mItems.end() && (*found)->GetEntry().name == item->GetEntry().name) {
             anchor = int32(found - mItems.begin());
             mList->Select(anchor, true);
@@ -1016,6 +1076,17 @@ void BFilePanel::PanelWindow::MessageReceived(BMessage* message)
     case kHome:
         SetDirectory(HomePath());
         return;
+    case kSortBy: {
+        int32 column = 0;
+        if (message->FindInt32("column", &column) != B_OK || column < 0 || column > int32(SortColumn::Modified))
+            return;
+        mOrder.descending = int32(mOrder.column) == column && !mOrder.descending;
+        mOrder.column = SortColumn(column);
+        std::vector<PanelItem*> sorted = mItems;
+        std::stable_sort(sorted.begin(), sorted.end(), mOrder);
+        Rebuild(std::move(sorted));
+        return;
+    }
     case kPlaceChosen: {
         int32 index = mPlaces->CurrentSelection();
         if (index < 0 || index >= int32(mPlacePaths.size()))

@@ -8,6 +8,7 @@
 #include "platform/interface/Alert.h"
 #include "platform/interface/Button.h"
 #include "platform/interface/ListView.h"
+#include "platform/interface/ScrollBar.h"
 #include "platform/interface/StringView.h"
 #include "platform/interface/TextControl.h"
 #include "platform/interface/Window.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -701,4 +703,88 @@ TEST_F(FilePanelTest, PlacesAreHomeTheUserFoldersThatExistAndTheBookmarks)
     ASSERT_TRUE(WaitFor([&] { return Directory(panel) == home; }));
     BAutolock lock(window);
     EXPECT_FALSE(static_cast<BButton*>(window->FindView("forward"))->IsEnabled()) << "a new place clears Forward";
+}
+
+TEST_F(FilePanelTest, SeveralEntriesAtOnceAndAPanelThatStaysOpen)
+{
+    for (const char* name : { "one.txt", "two.txt", "three.txt" })
+        mDir.Write(name, "x");
+    std::filesystem::create_directory(mDir / "folder");
+    entry_ref start(mDir.Path().c_str());
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget, &start, 0, true, nullptr, nullptr,
+        false, false));
+    BFilePanel* panel = owner.get();
+    EXPECT_EQ(panel->Window()->Feel(), B_NORMAL_WINDOW_FEEL);
+    EXPECT_FALSE(panel->HidesWhenDone());
+    panel->Show();
+    ASSERT_TRUE(WaitEntries(panel, 4));
+    {
+        // The folder is chosen too but, being no file, left out.
+        BAutolock lock(panel->Window());
+        for (int32 index : { 0, 1, 3 })
+            List(panel)->Select(index, true);
+    }
+    zevrin::test::PressKey(panel->Window(), InputEvent::Key::Enter);
+    BMessage refs;
+    ASSERT_TRUE(mRecorder->WaitFor(B_REFS_RECEIVED, &refs));
+    std::vector<std::string> chosen;
+    entry_ref ref;
+    for (int32 i = 0; refs.FindRef("refs", i, &ref) == B_OK; i++)
+        chosen.push_back(ref.name);
+    EXPECT_EQ(chosen, (std::vector<std::string> { "one.txt", "two.txt" }));
+    ASSERT_EQ(zevrin::display::SyncWindow(panel->Window()), B_OK);
+    EXPECT_TRUE(panel->IsShowing()) << "not hidden when done";
+    EXPECT_EQ(mRecorder->Count(B_CANCEL), 0u);
+
+    BFilePanel modal(B_SAVE_PANEL, &mTarget, nullptr, 0, false, nullptr, nullptr, true);
+    EXPECT_EQ(modal.Window()->Feel(), B_MODAL_APP_WINDOW_FEEL);
+}
+
+TEST_F(FilePanelTest, ClickingAColumnSortsByIt)
+{
+    mDir.Write("a.txt", "xxx");
+    mDir.Write("b.txt", "x");
+    mDir.Write("c.txt", "xx");
+    std::filesystem::create_directory(mDir / "zfolder");
+    // Modified: c oldest, then a, then b.
+    auto now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(mDir / "c.txt", now - std::chrono::hours(30));
+    std::filesystem::last_write_time(mDir / "a.txt", now - std::chrono::hours(20));
+    std::filesystem::last_write_time(mDir / "b.txt", now - std::chrono::hours(10));
+    entry_ref start(mDir.Path().c_str());
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget, &start));
+    BFilePanel* panel = owner.get();
+    panel->Show();
+    ASSERT_TRUE(WaitEntries(panel, 4));
+    BWindow* window = panel->Window();
+    BPoint name;
+    BPoint size;
+    BPoint modified;
+    {
+        BAutolock lock(window);
+        BView* header = window->FindView("columns");
+        BRect bounds = header->Bounds();
+        float y = (bounds.top + bounds.bottom) / 2;
+        float dateLeft = bounds.right - B_V_SCROLL_BAR_WIDTH - 130;
+        name = zevrin::test::CentreInWindow(header, BRect(10, y, 10, y));
+        size = zevrin::test::CentreInWindow(header, BRect(dateLeft - 60, y, dateLeft - 60, y));
+        modified = zevrin::test::CentreInWindow(header, BRect(dateLeft + 20, y, dateLeft + 20, y));
+    }
+    struct Case {
+        const char* column;
+        BPoint* where;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {
+        { "size", &size, { "zfolder", "b.txt", "c.txt", "a.txt" } },
+        { "size again, largest first", &size, { "zfolder", "a.txt", "c.txt", "b.txt" } },
+        { "modified", &modified, { "zfolder", "c.txt", "a.txt", "b.txt" } },
+        { "name", &name, { "zfolder", "a.txt", "b.txt", "c.txt" } },
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.column);
+        zevrin::test::Click(window, *each.where);
+        ASSERT_EQ(zevrin::display::SyncWindow(window), B_OK);
+        EXPECT_EQ(Names(panel), each.order);
+    }
 }
