@@ -277,6 +277,7 @@ TEST(ImageFile, FuzzCrashersFailCleanly)
 {
     // Inputs the translation fuzzer found, each named for what it broke.
     const char* crashers[] = {
+        "gif-codes-naming-entries-not-made.gif",
         "gif-lzw-code-size-zero.gif",
         "jpeg-sniffed-as-svg.jpg",
         "pcx-bytes-per-line-beyond-int16.pcx",

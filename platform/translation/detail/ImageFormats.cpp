@@ -4,6 +4,7 @@
 #include "platform/kernel/Errors.h"
 
 #include <cstring>
+#include <span>
 
 namespace {
 
@@ -118,6 +119,71 @@ status_t JpegSize(Reader& reader, uint32* width, uint32* height)
     return B_ILLEGAL_DATA;
 }
 
+// Whether the LZW codes of a GIF frame, in data sub-blocks from offset,
+// only name table entries that exist, up to the frame's last pixel. Codes
+// that name entries not made yet let SDL2_image's decoder build cycles in
+// its table and run its string stack over the state beside it, which it
+// later frees as a pointer. Streams that stop early are left to the
+// decoder, which fills the frame; so are the bytes after its last pixel.
+bool GifCodesAreSound(Reader& reader, uint64 offset, uint8 minimum, uint64 pixels)
+{
+    constexpr uint32 kTableSize = 1 << 12;
+    const uint32 clear = 1u << minimum;
+    const uint32 end = clear + 1;
+    static thread_local uint32 sLength[kTableSize];
+    for (uint32 code = 0; code < clear; code++)
+        sLength[code] = 1;
+    uint32 codeSize = minimum + 1;
+    uint32 next = clear + 2;
+    uint32 previous = kTableSize;
+    uint64 made = 0;
+    uint32 bits = 0;
+    uint32 held = 0;
+    uint8 block[255];
+    uint8 blockLength = 0;
+    while (made < pixels && reader.ReadByte(offset, &blockLength) && blockLength != 0) {
+        if (!reader.Read(offset + 1, block, blockLength))
+            return true;
+        offset += 1 + blockLength;
+        for (uint8 byte : std::span<const uint8>(block, blockLength)) {
+            bits |= uint32(byte) << held;
+            held += 8;
+            while (held >= codeSize && made < pixels) {
+                uint32 code = bits & ((1u << codeSize) - 1);
+                bits >>= codeSize;
+                held -= codeSize;
+                if (code == clear) {
+                    codeSize = minimum + 1;
+                    next = clear + 2;
+                    previous = kTableSize;
+                    continue;
+                }
+                if (code == end)
+                    return true;
+                if (previous == kTableSize) {
+                    if (code >= clear)
+                        return false;
+                    made += 1;
+                    previous = code;
+                    continue;
+                }
+                if (code > next || (code == next && next >= kTableSize))
+                    return false;
+                uint32 length = code == next ? sLength[previous] + 1 : sLength[code];
+                made += length;
+                if (next < kTableSize) {
+                    sLength[next] = sLength[previous] + 1;
+                    next++;
+                    if (next == (1u << codeSize) && codeSize < 12)
+                        codeSize++;
+                }
+                previous = code;
+            }
+        }
+    }
+    return true;
+}
+
 status_t GifSize(Reader& reader, uint32* width, uint32* height)
 {
     uint8 screen[7];
@@ -150,6 +216,8 @@ status_t GifSize(Reader& reader, uint32* width, uint32* height)
                 return B_ILLEGAL_DATA;
             *width = Little16(descriptor + 4);
             *height = Little16(descriptor + 6);
+            if (!GifCodesAreSound(reader, pixels + 1, codeSize, uint64(*width) * *height))
+                return B_ILLEGAL_DATA;
             return B_OK;
         }
         if (introducer != 0x21)

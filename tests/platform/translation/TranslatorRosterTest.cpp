@@ -510,3 +510,41 @@ TEST(BTranslatorRoster, ReadsTiffWithUnassociatedAlphaAsStored)
         }
     }
 }
+
+TEST(TranslatorRoster, GifsOfEveryKindPassTheCodeCheckAndDecode)
+{
+    // The check of a GIF's LZW codes before decoding must let every sound
+    // stream through: full tables that restart, the widest codes, the
+    // narrowest, interlaced rows and frames that are not the whole screen.
+    TempDirectory temp;
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int32 width;
+        int32 height;
+    };
+    const Case cases[] = {
+        { "noise, 256 colours", { "-size", "300x200", "xc:", "+noise", "Random", "-colors", "256" }, 300, 200 },
+        { "gradient", { "-size", "97x61", "gradient:red-blue" }, 97, 61 },
+        { "two colours", { "-size", "33x17", "pattern:checkerboard", "-colors", "2" }, 33, 17 },
+        { "interlaced", { "-size", "64x48", "plasma:fractal", "-seed", "4", "-interlace", "GIF" }, 64, 48 },
+        { "one pixel", { "-size", "1x1", "xc:green" }, 1, 1 },
+        { "a frame inside the screen", { "-size", "40x30", "xc:white", "-crop", "20x10+5+7" }, 20, 10 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string gif = temp / "image.gif";
+        std::vector<std::string> command = { zevrin::test::kImageMagick };
+        command.insert(command.end(), c.arguments.begin(), c.arguments.end());
+        command.push_back(gif);
+        ASSERT_EQ(zevrin::test::RunProgram(command), 0);
+        BFile file(gif.c_str(), B_READ_ONLY);
+        ASSERT_EQ(file.InitCheck(), B_OK);
+        status_t status;
+        std::unique_ptr<BBitmap> decoded = Decode(&file, &status);
+        ASSERT_EQ(status, B_OK);
+        ASSERT_NE(decoded, nullptr);
+        EXPECT_EQ(decoded->Bounds().IntegerWidth() + 1, c.width);
+        EXPECT_EQ(decoded->Bounds().IntegerHeight() + 1, c.height);
+    }
+}
