@@ -56,6 +56,7 @@ enum : uint32 {
     kHome = four_char_code("fpHm"),
     kPlaceChosen = four_char_code("fpPl"),
     kSortBy = four_char_code("fpSo"),
+    kGoTo = four_char_code("fpGo"),
 };
 
 // The places list's right edge; the entries start after it.
@@ -271,6 +272,86 @@ struct ItemOrder {
     }
 };
 
+// The current directory's ancestors, one clickable segment each, from
+// the root: a click moves the panel to that directory.
+class PathBar : public BView {
+public:
+    explicit PathBar(BRect frame)
+        : BView(frame, "pathbar", B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP, B_WILL_DRAW)
+    {
+        SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+    }
+
+    void SetPath(const std::string& path)
+    {
+        mSegments.clear();
+        mSegments.push_back({ "/", "/", 0, 0 });
+        size_t start = 1;
+        while (start < path.size()) {
+            size_t slash = path.find('/', start);
+            size_t end = slash == std::string::npos ? path.size() : slash;
+            mSegments.push_back({ zevrin::panel::DisplayName(path.substr(start, end - start)), path.substr(0, end), 0, 0 });
+            start = end + 1;
+        }
+        // The segments that fit, from the right: the nearest ancestors
+        // matter most.
+        float x = Bounds().right - 4;
+        for (size_t i = mSegments.size(); i-- > 0;) {
+            float width = StringWidth(mSegments[i].label.c_str()) + 12;
+            mSegments[i].right = x;
+            mSegments[i].left = x - width;
+            x -= width;
+        }
+        float shift = mSegments.front().left < 4 ? 0 : mSegments.front().left - 4;
+        for (Segment& each : mSegments) {
+            each.left -= shift;
+            each.right -= shift;
+        }
+        Invalidate();
+    }
+
+    void Draw(BRect) override
+    {
+        float baseline = Bounds().bottom - 5;
+        for (size_t i = 0; i < mSegments.size(); i++) {
+            const Segment& each = mSegments[i];
+            if (each.left < 0)
+                continue;
+            SetHighColor(i + 1 == mSegments.size() ? look::TextColor() : look::SelectionColor());
+            DrawString(each.label.c_str(), BPoint(each.left + 6, baseline));
+        }
+    }
+
+    void MouseDown(BPoint where) override
+    {
+        for (const Segment& each : mSegments) {
+            if (each.left >= 0 && where.x >= each.left && where.x < each.right) {
+                BMessage go(kGoTo);
+                go.AddString("path", each.path.c_str());
+                Window()->PostMessage(&go);
+                return;
+            }
+        }
+    }
+
+    // Where each segment is, in view coordinates: for tests and clicks.
+    BRect SegmentFrame(int32 index) const
+    {
+        if (index < 0 || index >= int32(mSegments.size()))
+            return BRect();
+        return BRect(mSegments[size_t(index)].left, Bounds().top, mSegments[size_t(index)].right - 1, Bounds().bottom);
+    }
+
+private:
+    struct Segment {
+        std::string label;
+        std::string path;
+        float left;
+        float right;
+    };
+    std::vector<Segment> mSegments;
+};
+
 // The names of the list's columns; a click on one sorts by it, a second
 // click the other way round.
 class ColumnHeader : public BView {
@@ -378,6 +459,7 @@ private:
 
     BTextControl* mLocation;
     BListView* mPlaces;
+    PathBar* mPathBar;
     ItemOrder mOrder;
     std::vector<std::unique_ptr<BStringItem>> mPlaceItems;
     std::vector<std::string> mPlacePaths;
@@ -467,7 +549,9 @@ BFilePanel::PanelWindow::PanelWindow(BFilePanel* panel, file_panel_mode mode, BM
         background->AddChild(mName);
         listBottom = buttonTop - 42;
     }
-    mPlaces = new BListView(BRect(9, 39, kPlacesRight - 1, listBottom - 1), "places", B_SINGLE_SELECTION_LIST,
+    mPathBar = new PathBar(BRect(8, 36, right, 56));
+    background->AddChild(mPathBar);
+    mPlaces = new BListView(BRect(9, 61, kPlacesRight - 1, listBottom - 1), "places", B_SINGLE_SELECTION_LIST,
         B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM);
     mPlaces->SetSelectionMessage(new BMessage(kPlaceChosen));
     background->AddChild(new BScrollView("placesScroll", mPlaces, B_FOLLOW_LEFT | B_FOLLOW_TOP_BOTTOM));
@@ -476,8 +560,8 @@ BFilePanel::PanelWindow::PanelWindow(BFilePanel* panel, file_panel_mode mode, BM
         mPlaces->AddItem(mPlaceItems.back().get());
         mPlacePaths.push_back(place.path);
     }
-    background->AddChild(new ColumnHeader(BRect(kPlacesRight + 11, 39, right - 1, 55)));
-    mList = new BListView(BRect(kPlacesRight + 11, 59, right - 1 - B_V_SCROLL_BAR_WIDTH, listBottom - 1), "entries",
+    background->AddChild(new ColumnHeader(BRect(kPlacesRight + 11, 60, right - 1, 76)));
+    mList = new BListView(BRect(kPlacesRight + 11, 80, right - 1 - B_V_SCROLL_BAR_WIDTH, listBottom - 1), "entries",
         multiple && mode == B_OPEN_PANEL ? B_MULTIPLE_SELECTION_LIST : B_SINGLE_SELECTION_LIST, B_FOLLOW_ALL_SIDES);
     mList->SetInvocationMessage(new BMessage(kListInvoked));
     mList->SetSelectionMessage(new BMessage(kListSelected));
@@ -588,6 +672,7 @@ void BFilePanel::PanelWindow::SetDirectory(const std::string& path)
 void BFilePanel::PanelWindow::SetDirectoryKeepingHistory(const std::string& path)
 {
     mDirectory = DirectoryOrHome(path.c_str());
+    mPathBar->SetPath(mDirectory);
     mBackButton->SetEnabled(!mBack.empty());
     mForwardButton->SetEnabled(!mForward.empty());
     mLocation->SetText(mDirectory.c_str());
@@ -1076,6 +1161,12 @@ void BFilePanel::PanelWindow::MessageReceived(BMessage* message)
     case kHome:
         SetDirectory(HomePath());
         return;
+    case kGoTo: {
+        const char* path = nullptr;
+        if (message->FindString("path", &path) == B_OK)
+            SetDirectory(path);
+        return;
+    }
     case kSortBy: {
         int32 column = 0;
         if (message->FindInt32("column", &column) != B_OK || column < 0 || column > int32(SortColumn::Modified))

@@ -48,7 +48,7 @@ wait_listed() {
         screenshot "$target" "$E2E_WORK/panel.png"
         listed=0
         for row in $(seq 0 $((rows - 1))); do
-            dark=$(count_pixels "$E2E_WORK/panel.png" 142 $((61 + row * 17)) 200 14 0 0 0 90)
+            dark=$(count_pixels "$E2E_WORK/panel.png" 142 $((82 + row * 17)) 200 14 0 0 0 90)
             [ "$dark" -gt 4 ] && listed=$((listed + 1))
         done
         [ "$listed" -ge "$rows" ] && return 0

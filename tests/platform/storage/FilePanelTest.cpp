@@ -784,7 +784,43 @@ TEST_F(FilePanelTest, ClickingAColumnSortsByIt)
     for (const Case& each : cases) {
         SCOPED_TRACE(each.column);
         zevrin::test::Click(window, *each.where);
+        // Twice: the click posts the sort, which the second sync covers.
+        ASSERT_EQ(zevrin::display::SyncWindow(window), B_OK);
         ASSERT_EQ(zevrin::display::SyncWindow(window), B_OK);
         EXPECT_EQ(Names(panel), each.order);
     }
+}
+
+// The path bar's segments are laid out by the text's width: the test walks
+// leftwards from the bar's right end, clicking, until the panel moves.
+TEST_F(FilePanelTest, ThePathBarOpensAnAncestor)
+{
+    std::filesystem::create_directories(mDir / "outer/inner");
+    entry_ref start((mDir / "outer/inner").c_str());
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget, &start));
+    BFilePanel* panel = owner.get();
+    panel->Show();
+    ASSERT_TRUE(zevrin::test::WaitShown(panel->Window()));
+    BWindow* window = panel->Window();
+    BView* bar = window->FindView("pathbar");
+    BRect bounds;
+    {
+        BAutolock lock(window);
+        bounds = bar->Bounds();
+    }
+    float y = (bounds.top + bounds.bottom) / 2;
+    bool moved = false;
+    for (float x = bounds.right - 6; x > bounds.left && !moved; x -= 4) {
+        BPoint where;
+        {
+            BAutolock lock(window);
+            where = zevrin::test::CentreInWindow(bar, BRect(x, y, x, y));
+        }
+        zevrin::test::Click(window, where);
+        // Twice: the click posts the move, which the second sync covers.
+        ASSERT_EQ(zevrin::display::SyncWindow(window), B_OK);
+        ASSERT_EQ(zevrin::display::SyncWindow(window), B_OK);
+        moved = Directory(panel) != mDir / "outer/inner";
+    }
+    EXPECT_EQ(Directory(panel), mDir / "outer") << "the nearest ancestor comes first";
 }
