@@ -769,7 +769,9 @@ void BFilePanel::PanelWindow::TakeBatches()
         }
     }
     // Batches are each sorted; several taken at once are merged here.
-    std::stable_sort(added.begin(), added.end(), mOrder);
+    // (A single batch in the list's order, the usual case, is sorted already.)
+    if (!std::is_sorted(added.begin(), added.end(), mOrder))
+        std::stable_sort(added.begin(), added.end(), mOrder);
     std::vector<PanelItem*> merged;
     merged.reserve(kept.size() + added.size());
     std::merge(kept.begin(), kept.end(), added.begin(), added.end(), std::back_inserter(merged), mOrder);
