@@ -277,6 +277,7 @@ TEST(ImageFile, FuzzCrashersFailCleanly)
 {
     // Inputs the translation fuzzer found, each named for what it broke.
     const char* crashers[] = {
+        "gif-code-size-one-widens-late.gif",
         "gif-codes-naming-entries-not-made.gif",
         "gif-lzw-code-size-zero.gif",
         "jpeg-sniffed-as-svg.jpg",

@@ -120,7 +120,8 @@ status_t JpegSize(Reader& reader, uint32* width, uint32* height)
 }
 
 // Whether the LZW codes of a GIF frame, in data sub-blocks from offset,
-// only name table entries that exist, up to the frame's last pixel. Codes
+// only name table entries that exist, up to the frame's last pixel, and
+// begin (and begin again after each clear code) with a pixel value. Codes
 // that name entries not made yet let SDL2_image's decoder build cycles in
 // its table and run its string stack over the state beside it, which it
 // later frees as a pointer. Streams that stop early are left to the
@@ -158,15 +159,18 @@ bool GifCodesAreSound(Reader& reader, uint64 offset, uint8 minimum, uint64 pixel
                     previous = kTableSize;
                     continue;
                 }
-                if (code == end)
-                    return true;
                 if (previous == kTableSize) {
+                    // The decoder takes the first code after a clear as a
+                    // pixel without looking at it, the end code included,
+                    // and builds its next entries on it.
                     if (code >= clear)
                         return false;
                     made += 1;
                     previous = code;
                     continue;
                 }
+                if (code == end)
+                    return true;
                 if (code > next || (code == next && next >= kTableSize))
                     return false;
                 uint32 length = code == next ? sLength[previous] + 1 : sLength[code];
@@ -174,7 +178,7 @@ bool GifCodesAreSound(Reader& reader, uint64 offset, uint8 minimum, uint64 pixel
                 if (next < kTableSize) {
                     sLength[next] = sLength[previous] + 1;
                     next++;
-                    if (next == (1u << codeSize) && codeSize < 12)
+                    if (next >= (1u << codeSize) && codeSize < 12)
                         codeSize++;
                 }
                 previous = code;
