@@ -784,9 +784,10 @@ TEST_F(FilePanelTest, ClickingAColumnSortsByIt)
     for (const Case& each : cases) {
         SCOPED_TRACE(each.column);
         zevrin::test::Click(window, *each.where);
-        // Twice: the click posts the sort, which the second sync covers.
-        ASSERT_EQ(zevrin::display::SyncWindow(window), B_OK);
-        ASSERT_EQ(zevrin::display::SyncWindow(window), B_OK);
+        // The click reaches the header through the display thread and then
+        // posts the sort: wait for its result rather than for a number of
+        // hand-overs.
+        WaitFor([&] { return Names(panel) == each.order; });
         EXPECT_EQ(Names(panel), each.order);
     }
 }
