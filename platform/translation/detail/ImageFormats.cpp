@@ -147,6 +147,10 @@ bool GifCodesAreSound(Reader& reader, uint64 offset, uint8 minimum, uint64 pixel
             return true;
         offset += 1 + blockLength;
         for (uint8 byte : std::span<const uint8>(block, blockLength)) {
+            // Fewer than 12 bits wait here between bytes, so a byte always
+            // fits; once the frame is full nothing more is read.
+            if (made >= pixels)
+                return true;
             bits |= uint32(byte) << held;
             held += 8;
             while (held >= codeSize && made < pixels) {
