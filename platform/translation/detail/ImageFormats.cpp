@@ -211,16 +211,17 @@ status_t GifSize(Reader& reader, uint32* width, uint32* height)
             if (!reader.Read(offset + 1, descriptor, sizeof(descriptor)))
                 return B_ILLEGAL_DATA;
             // The pixels start with the LZW minimum code size, after the
-            // frame's own colour table. SDL2_image's decoder takes any
-            // size up to 12 and, given 0 (a table with one root code),
-            // frees a wild pointer; a code table of 12 bits has no room
-            // left for codes of a 12-bit start either. Encoders write 2 to
-            // 8; 1 is kept, since bilevel images are sometimes written so.
+            // frame's own colour table. The format gives 2 to 8 (bilevel
+            // images use 2). SDL2_image's decoder takes any size up to 12
+            // and, given 0 or 1, its tables go wrong and it frees a wild
+            // pointer; a code table of 12 bits has no room left for codes
+            // of a 12-bit start either. Sizes 9 to 11 are left to the
+            // decoder, which keeps its table for them.
             uint64 pixels = offset + 10;
             if (descriptor[8] & 0x80)
                 pixels += 3u * (2u << (descriptor[8] & 7));
             uint8 codeSize;
-            if (!reader.ReadByte(pixels, &codeSize) || codeSize == 0 || codeSize > 11)
+            if (!reader.ReadByte(pixels, &codeSize) || codeSize < 2 || codeSize > 11)
                 return B_ILLEGAL_DATA;
             *width = Little16(descriptor + 4);
             *height = Little16(descriptor + 6);
