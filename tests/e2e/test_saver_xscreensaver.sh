@@ -48,8 +48,8 @@ CONFIG
 
 run_bg "$E2E_WORK/daemon.log" daemon xscreensaver -no-splash -verbose
 daemon_pid=$E2E_LAST_PID
-# The daemon answers commands once it runs; on a loaded machine its first
-# answer has taken longer than 20 s.
+# The daemon answers commands once it runs; in one run on a busy machine
+# its first answer took longer than 20 s.
 end=$((SECONDS + 60))
 until daemon xscreensaver-command -time >/dev/null 2>&1; do
     [ "$SECONDS" -lt "$end" ] || fail "the daemon did not answer within 60 s: $(tail -20 "$E2E_WORK/daemon.log")"
