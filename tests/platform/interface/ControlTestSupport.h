@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,6 +74,39 @@ inline void DoubleClick(BWindow* window, BPoint where)
     Click(window, where, 1);
     Click(window, where, 2);
 }
+
+// A window that keeps a log of the messages its test cares about, added
+// on the window's thread and read from the test's.
+class LoggingWindow : public BWindow {
+public:
+    LoggingWindow(BRect frame, const char* title)
+        : BWindow(frame, title, B_TITLED_WINDOW, 0)
+    {
+    }
+
+    std::vector<std::string> Log()
+    {
+        std::lock_guard<std::mutex> guard(mLogLock);
+        return mLog;
+    }
+
+    void ClearLog()
+    {
+        std::lock_guard<std::mutex> guard(mLogLock);
+        mLog.clear();
+    }
+
+protected:
+    void Record(std::string entry)
+    {
+        std::lock_guard<std::mutex> guard(mLogLock);
+        mLog.push_back(std::move(entry));
+    }
+
+private:
+    std::mutex mLogLock;
+    std::vector<std::string> mLog;
+};
 
 // The centre of a rectangle of a view, in its window's coordinates. Call
 // with the window locked.

@@ -28,10 +28,10 @@ constexpr uint32 kInvoked = four_char_code("inv!");
 constexpr uint32 kPressed = four_char_code("btn!");
 
 // The controls' target: logs each message as "<code> <indexes>".
-class ControlsWindow : public BWindow {
+class ControlsWindow : public zevrin::test::LoggingWindow {
 public:
     ControlsWindow()
-        : BWindow(BRect(100, 100, 399, 299), "controls", B_TITLED_WINDOW, 0)
+        : LoggingWindow(BRect(100, 100, 399, 299), "controls")
     {
     }
 
@@ -55,25 +55,8 @@ public:
         int32 index = 0;
         for (int32 i = 0; message->FindInt32("index", i, &index) == B_OK; i++)
             entry += " " + std::to_string(index);
-        std::lock_guard<std::mutex> guard(mLock);
-        mLog.push_back(entry);
+        Record(entry);
     }
-
-    std::vector<std::string> Log()
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mLog;
-    }
-
-    void ClearLog()
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        mLog.clear();
-    }
-
-private:
-    std::mutex mLock;
-    std::vector<std::string> mLog;
 };
 
 using Log = std::vector<std::string>;

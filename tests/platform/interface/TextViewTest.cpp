@@ -25,38 +25,21 @@ constexpr uint32 kInvoked = four_char_code("txt!");
 constexpr uint32 kModified = four_char_code("mod!");
 constexpr uint32 kTick = four_char_code("tik!");
 
-class TextWindow : public BWindow {
+class TextWindow : public zevrin::test::LoggingWindow {
 public:
     TextWindow()
-        : BWindow(BRect(100, 100, 499, 299), "text", B_TITLED_WINDOW, 0)
+        : LoggingWindow(BRect(100, 100, 499, 299), "text")
     {
     }
 
     void MessageReceived(BMessage* message) override
     {
         if (message->what == kInvoked || message->what == kModified || message->what == kTick) {
-            std::lock_guard<std::mutex> guard(mLock);
-            mLog.push_back(message->what == kInvoked ? "invoke" : (message->what == kModified ? "modify" : "tick"));
+            Record(message->what == kInvoked ? "invoke" : (message->what == kModified ? "modify" : "tick"));
             return;
         }
         BWindow::MessageReceived(message);
     }
-
-    std::vector<std::string> Log()
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        return mLog;
-    }
-
-    void ClearLog()
-    {
-        std::lock_guard<std::mutex> guard(mLock);
-        mLog.clear();
-    }
-
-private:
-    std::mutex mLock;
-    std::vector<std::string> mLog;
 };
 
 // A window with two one-line fields and a many-line text view, fed real
