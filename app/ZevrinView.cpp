@@ -3,6 +3,8 @@
 #include "foundation/MString.h"
 #include "framework/TApplication.h"
 #include "imaging/Compositing.h"
+#include "imaging/MPalette.h"
+#include "imaging/Reduce.h"
 #include "platform/app/AppDefs.h"
 #include "platform/app/Application.h"
 #include "platform/interface/Window.h"
@@ -31,12 +33,33 @@ ZevrinView::ZevrinView(BRect frame, const char* name, uint32 resizingMode)
 {
 }
 
+ZevrinView::ZevrinView(BRect frame, const char* name, uint32 resizingMode, MImage* texture)
+    : ZevrinView(frame, name, resizingMode, texture, Start::Now)
+{
+}
+
 ZevrinView::ZevrinView(BRect frame, const char* name, uint32 resizingMode, const char* texturePath, Start start)
     : TAnimatedView(frame, name, resizingMode)
     , mFrameShown(false)
+    , mAvoidFocus(true)
 {
     // Not checked: without a texture DrawMe simply never draws.
     LoadTexture(texturePath);
+    Begin(frame, start);
+}
+
+ZevrinView::ZevrinView(BRect frame, const char* name, uint32 resizingMode, MImage* texture, Start start)
+    : TAnimatedView(frame, name, resizingMode)
+    , mFrameShown(false)
+    , mAvoidFocus(true)
+{
+    // Not checked either: an unusable image flies as a missing file does.
+    UseTexture(texture);
+    Begin(frame, start);
+}
+
+void ZevrinView::Begin(BRect frame, Start start)
+{
     offscreenImage.Initialize(EdgeLength(frame.left, frame.right), EdgeLength(frame.top, frame.bottom), 1);
     frameRate = 15;
     // Frames are composed from now on; they are shown once the window has
@@ -63,6 +86,32 @@ ZevrinView::~ZevrinView()
 void ZevrinView::LoadTexture(const char* path)
 {
     textureImage.Initialize(path, 1);
+}
+
+bool ZevrinView::UseTexture(MImage* image)
+{
+    return ReduceTexture(image, &textureImage);
+}
+
+bool ZevrinView::ReduceTexture(MImage* image, MImage* out)
+{
+    out->Free();
+    if (image == nullptr || image == out || !image->IsValid())
+        return false;
+    int32 depth = image->GetPixelBytes();
+    if ((depth != 1 && depth != 4) || !out->Initialize(image->GetWidth(), image->GetHeight(), 1))
+        return false;
+    // The same reduction as MImage::Initialize(path, 1) makes of a file.
+    if (depth == 4)
+        Mr_Reduce32To8(true, image->GetImage(), out->GetImage(), MPalette::GetSystemPalette()->GetPalette());
+    else
+        Mr_DrawImage(image->GetImage(), out->GetImage(), 0, 0, image->GetWidth(), image->GetHeight(), false, false, false);
+    return true;
+}
+
+void ZevrinView::KeepWindowFocus()
+{
+    mAvoidFocus.store(false);
 }
 
 int32 ZevrinView::WrapOffset(float value, int32 size)
@@ -116,7 +165,8 @@ void ZevrinView::DrawMe(int32, float time, float)
         return;
     DrawBitmap(offscreenImage.GetBitmap());
     mFrameShown.store(true);
-    if (BWindow* window = Window())
+    BWindow* window = Window();
+    if (window != nullptr && mAvoidFocus.load())
         window->Activate(false);
     UnlockLooper();
 }

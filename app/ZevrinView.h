@@ -8,7 +8,10 @@
 // directory, reduced to the system palette; the offscreen frame shares that
 // palette, so no colour is converted per frame. Without a usable texture
 // (missing, empty or unreadable) or offscreen image the view composes and
-// shows nothing of its own, and the program runs on until clicked.
+// shows nothing of its own, and the program runs on until clicked. Other
+// programs can give the view an image in memory instead of the file: a
+// 32-bit one is reduced exactly as the file would be, an 8-bit one of
+// system palette indices is flown as it is.
 //
 // Threads: construction and destruction on the window's creator; DrawMe on
 // the animation thread, which alone touches the two images after
@@ -28,6 +31,9 @@
 class ZevrinView : public TAnimatedView {
 public:
     ZevrinView(BRect frame, const char* name, uint32 resizingMode);
+    // The flight over a copy of `texture` (see UseTexture); the caller keeps
+    // the image, which may go as soon as this returns.
+    ZevrinView(BRect frame, const char* name, uint32 resizingMode, MImage* texture);
     ~ZevrinView() override;
 
     // Composes the frame for `time` seconds into the flight and draws it
@@ -53,6 +59,17 @@ public:
     bool ComposeFrame(float time);
     // Reads the texture from `path` at depth 1 (system palette indices).
     void LoadTexture(const char* path);
+    // Takes a copy of `image` as the texture, reduced by ReduceTexture;
+    // false, with no texture left, for an image it cannot use. As with
+    // LoadTexture, only while the animation is not running.
+    bool UseTexture(MImage* image);
+
+    // What the flight shows of an image: a 32-bit one reduced to system
+    // palette indices with error diffusion, exactly as a texture file is
+    // read at depth 1; an 8-bit one copied as it is. `out` gets a bitmap of
+    // the same size at depth 1. False, with `out` freed, for an invalid
+    // image or one of another depth. Any thread.
+    static bool ReduceTexture(MImage* image, MImage* out);
 
     // The texture file of the flight: "texture" in the program directory.
     static MString DefaultTexturePath();
@@ -70,16 +87,29 @@ protected:
         Now,
         Later,
     };
-    // The flight over the texture at `texturePath`, 15 frames a second.
+    // The flight over the texture at `texturePath`, or over a copy of
+    // `texture`, 15 frames a second.
     ZevrinView(BRect frame, const char* name, uint32 resizingMode, const char* texturePath, Start start);
+    ZevrinView(BRect frame, const char* name, uint32 resizingMode, MImage* texture, Start start);
+
+    // From now on a shown frame leaves the window's focus alone, for a
+    // window that takes the keyboard; by default every shown frame makes
+    // sure the window is not the active one. Before the animation starts.
+    void KeepWindowFocus();
 
 private:
+    // The rest of construction once the texture is in: the offscreen image
+    // of the frame's size, the frame rate, and the animation when asked.
+    void Begin(BRect frame, Start start);
+
     // The frame being composed: depth 1, the size of the view's frame.
     MImage offscreenImage;
     // The texture at depth 1.
     MImage textureImage;
     // Set by DrawMe once a frame reached the view.
     std::atomic<bool> mFrameShown;
+    // Whether DrawMe makes the window inactive; see KeepWindowFocus.
+    std::atomic<bool> mAvoidFocus;
 };
 
 // The colour with the low 8 bits of each argument and alpha 255.

@@ -185,6 +185,68 @@ TEST_F(FlightViewTest, ReadsATextureFileAtDepthOne)
     EXPECT_TRUE(view->ComposeFrame(0));
 }
 
+// An image in memory flies exactly as the same image read from a file: a
+// 32-bit one is reduced with the file's dither, byte for byte.
+TEST_F(FlightViewTest, AThirtyTwoBitImageReducesAsTheTextureFileDoes)
+{
+    for (const char* file : { "texture_6x4.png", "flight_texture.png" }) {
+        SCOPED_TRACE(file);
+        MImage full, fromFile, reduced;
+        ASSERT_TRUE(full.Initialize(Input(file).c_str(), 4));
+        ASSERT_TRUE(fromFile.Initialize(Input(file).c_str(), 1));
+        ASSERT_TRUE(ZevrinView::ReduceTexture(&full, &reduced));
+        ASSERT_EQ(reduced.GetPixelBytes(), 1);
+        ASSERT_EQ(reduced.GetWidth(), fromFile.GetWidth());
+        ASSERT_EQ(reduced.GetHeight(), fromFile.GetHeight());
+        for (int32 y = 0; y < reduced.GetHeight(); y++)
+            for (int32 x = 0; x < reduced.GetWidth(); x++)
+                ASSERT_EQ(PixelAt(&reduced, x, y), PixelAt(&fromFile, x, y)) << "at " << x << ", " << y;
+
+        // The view made over the image flies that reduction.
+        auto view = std::make_unique<ZevrinView>(BRect(0, 0, 19, 9), nullptr, B_FOLLOW_ALL_SIDES, &full);
+        view->StopAnimation();
+        ASSERT_TRUE(view->TextureImage()->IsValid());
+        ASSERT_EQ(view->TextureImage()->GetWidth(), fromFile.GetWidth());
+        for (int32 y = 0; y < fromFile.GetHeight(); y++)
+            for (int32 x = 0; x < fromFile.GetWidth(); x++)
+                ASSERT_EQ(PixelAt(view->TextureImage(), x, y), PixelAt(&fromFile, x, y)) << "at " << x << ", " << y;
+        EXPECT_TRUE(view->ComposeFrame(1.5f));
+    }
+}
+
+// An 8-bit image is taken as system palette indices, copied; the view's
+// copy is its own. Images it cannot use leave no texture, as a bad file
+// does, and free what the output held.
+TEST_F(FlightViewTest, EightBitImagesAreCopiedAndOthersRefused)
+{
+    std::vector<unsigned char> data = Pattern(5, 3);
+    MImage indexed;
+    ASSERT_TRUE(indexed.Initialize(5, 3, 1, data.data()));
+    auto view = StoppedView(BRect(0, 0, 9, 9));
+    ASSERT_TRUE(view->UseTexture(&indexed));
+    indexed.Clear(0, 0, 0, nullptr);
+    for (int32 y = 0; y < 3; y++)
+        for (int32 x = 0; x < 5; x++)
+            ASSERT_EQ(PixelAt(view->TextureImage(), x, y), data[y * 6 + x]) << "at " << x << ", " << y;
+
+    MImage empty, sixteen;
+    ASSERT_TRUE(sixteen.Initialize(4, 4, 2));
+    const struct {
+        const char* name;
+        MImage* image;
+    } refused[] = { { "no image", nullptr }, { "an empty image", &empty }, { "a 16-bit image", &sixteen } };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(view->UseTexture(&indexed));
+        EXPECT_FALSE(view->UseTexture(c.image));
+        EXPECT_FALSE(view->TextureImage()->IsValid());
+        EXPECT_FALSE(view->ComposeFrame(0));
+    }
+    // Its own texture as the image to reduce is refused too.
+    MImage out;
+    EXPECT_FALSE(ZevrinView::ReduceTexture(&out, &out));
+}
+
 TEST_F(FlightViewTest, EachClickPostsOneQuitRequest)
 {
     auto view = StoppedView(BRect(0, 0, 9, 9));
