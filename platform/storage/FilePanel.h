@@ -59,8 +59,9 @@ enum : uint32 {
 };
 
 // Decides which entries a panel lists. node is open on the entry (links
-// followed), st its status and mimeType its file type ("inode/directory"
-// for folders; the file's type attribute, or "application/octet-stream").
+// followed), st its status and mimeType its file type: "inode/directory"
+// for folders; else the file's type attribute, or the type its name
+// suggests (BMimeType::GuessMimeType), or "application/octet-stream".
 class BRefFilter {
 public:
     virtual ~BRefFilter();

@@ -9,115 +9,35 @@
 #include "platform/storage/FindDirectory.h"
 #include "platform/storage/NodeInfo.h"
 #include "platform/storage/Path.h"
+#include "platform/storage/detail/MimeDatabase.h"
+#include "platform/storage/detail/SmallFiles.h"
 #include "platform/storage/detail/Syscalls.h"
 #include "platform/text/Utf8.h"
 #include "platform/translation/BitmapStream.h"
 #include "platform/translation/TranslatorRoster.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
+constexpr const char kUnknownType[] = "application/octet-stream";
 constexpr const char kLongElement[] = "long-description";
 constexpr const char kOurNamespace[] = "urn:x-zevrin:mime";
 // Database and theme files are small; anything larger is not read.
-constexpr off_t kMaxFileSize = 1 << 20;
+constexpr size_t kMaxFileSize = 1 << 20;
 constexpr mode_t kDirectoryMode = 0755;
 
 // Writes to the user's database, one at a time in the process.
 std::mutex sWriteLock;
 
-std::string Lower(const std::string& text)
-{
-    std::string lower = text;
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    }
-    return lower;
-}
-
-// $XDG_DATA_HOME, else ~/.local/share; empty when there is no home.
-std::string UserDataHome()
-{
-    BPath path;
-    if (find_directory(B_USER_DATA_DIRECTORY, &path) != B_OK || path.Path() == nullptr)
-        return std::string();
-    return path.Path();
-}
-
-// The user's data directory, then each of $XDG_DATA_DIRS (only absolute
-// entries count, as the XDG rules say).
-std::vector<std::string> DataDirectories()
-{
-    std::vector<std::string> directories;
-    std::string home = UserDataHome();
-    if (!home.empty())
-        directories.push_back(home);
-    const char* value = std::getenv("XDG_DATA_DIRS");
-    std::string list = value != nullptr && value[0] != '\0' ? value : "/usr/local/share:/usr/share";
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(':', start);
-        if (end == std::string::npos)
-            end = list.size();
-        std::string entry = list.substr(start, end - start);
-        while (entry.size() > 1 && entry.back() == '/')
-            entry.pop_back();
-        if (!entry.empty() && entry[0] == '/')
-            directories.push_back(entry);
-        start = end + 1;
-    }
-    return directories;
-}
-
-// The whole of a small file; false when it cannot be read.
+// The whole of a small database or theme file.
 bool ReadSmallFile(const std::string& path, std::string* content)
 {
-    BFile file(path.c_str(), B_READ_ONLY);
-    off_t size = 0;
-    if (file.InitCheck() != B_OK || file.GetSize(&size) != B_OK || size > kMaxFileSize)
-        return false;
-    content->assign(size_t(size), '\0');
-    ssize_t got = file.ReadAt(0, content->data(), content->size());
-    if (got < 0)
-        return false;
-    content->resize(size_t(got));
-    return true;
-}
-
-// A name in the directory for a file that becomes path once complete.
-std::string TemporaryNameFor(const std::string& path)
-{
-    static std::atomic<uint32> sCounter { 0 };
-    return path + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(sCounter++);
-}
-
-// Makes a file whole or not at all: written under a temporary name, then
-// renamed over path. write fills the open file.
-template<typename Write>
-status_t ReplaceFile(const std::string& path, Write write)
-{
-    std::string temporary = TemporaryNameFor(path);
-    status_t status;
-    {
-        BFile file(temporary.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_FAIL_IF_EXISTS);
-        status = file.InitCheck();
-        if (status != B_OK)
-            return status;
-        status = write(file);
-    }
-    if (status == B_OK)
-        status = StorageSys::Rename(temporary.c_str(), path.c_str(), false);
-    if (status != B_OK)
-        StorageSys::Unlink(temporary.c_str());
-    return status;
+    return zevrin::storage::ReadSmallFile(path, kMaxFileSize, content);
 }
 
 void AppendUtf8(uint32 codePoint, std::string* out)
@@ -305,7 +225,7 @@ struct TypeParts {
 
 TypeParts PartsOf(const std::string& type)
 {
-    std::string lower = Lower(type);
+    std::string lower = zevrin::mime::AsciiLower(type);
     size_t slash = lower.find('/');
     return { lower.substr(0, slash), slash == std::string::npos ? std::string() : lower.substr(slash + 1) };
 }
@@ -334,7 +254,7 @@ status_t WritePackage(const std::string& path, const std::string& type, const st
     if (!longText.empty())
         xml += "    <z:" + std::string(kLongElement) + ">" + EncodeText(longText) + "</z:" + kLongElement + ">\n";
     xml += "  </mime-type>\n</mime-info>\n";
-    return ReplaceFile(path, [&](BFile& file) {
+    return zevrin::storage::ReplaceFile(path, [&](BFile& file) {
         ssize_t written = file.Write(xml.data(), xml.size());
         return written == ssize_t(xml.size()) ? B_OK : written < 0 ? status_t(written)
                                                                    : B_IO_ERROR;
@@ -440,6 +360,18 @@ status_t BMimeType::GetSupertype(BMimeType* supertype) const
     return status == B_OK ? supertype->SetTo(part.c_str()) : status;
 }
 
+status_t BMimeType::GuessMimeType(const char* filename, BMimeType* type)
+{
+    if (filename == nullptr || type == nullptr)
+        return B_BAD_VALUE;
+    const char* slash = std::strrchr(filename, '/');
+    std::string name = slash != nullptr ? slash + 1 : filename;
+    if (name.empty())
+        return B_BAD_VALUE;
+    std::string guessed = zevrin::mime::GlobTable::Current()->TypeOf(name);
+    return type->SetTo(guessed.empty() ? kUnknownType : guessed.c_str());
+}
+
 status_t BMimeType::CheckWritable() const
 {
     if (mStatus != B_OK)
@@ -480,7 +412,7 @@ status_t BMimeType::SetDescription(bool isLong, const char* description)
     std::string text = description != nullptr ? description : "";
     if (text.size() >= size_t(B_MIME_TYPE_LENGTH) || !IsDescriptionText(text))
         return B_BAD_VALUE;
-    std::string home = UserDataHome();
+    std::string home = zevrin::mime::UserDataHome();
     if (home.empty())
         return B_ENTRY_NOT_FOUND;
 
@@ -496,7 +428,7 @@ status_t BMimeType::SetDescription(bool isLong, const char* description)
         FindElementText(existing, kLongElement, &longText);
     }
     (isLong ? longText : shortText) = text;
-    status = WritePackage(path, Lower(mType), shortText, longText);
+    status = WritePackage(path, zevrin::mime::AsciiLower(mType), shortText, longText);
     if (status != B_OK)
         return status;
     return UpdateDatabase(home);
@@ -511,7 +443,7 @@ status_t BMimeType::GetDescription(bool isLong, char* description) const
     if (CheckWritable() != B_OK)
         return B_ENTRY_NOT_FOUND;
     TypeParts parts = PartsOf(mType);
-    for (const std::string& directory : DataDirectories()) {
+    for (const std::string& directory : zevrin::mime::DataDirectories()) {
         std::string xml;
         std::string text;
         if (!ReadSmallFile(directory + "/mime/" + parts.supertype + "/" + parts.subtype + ".xml", &xml))
@@ -533,7 +465,7 @@ status_t BMimeType::SetIcon(const BBitmap* icon, icon_size which)
         return B_BAD_VALUE;
     if (icon != nullptr && !IsIconBitmap(icon, which))
         return B_BAD_VALUE;
-    std::string home = UserDataHome();
+    std::string home = zevrin::mime::UserDataHome();
     if (home.empty())
         return B_ENTRY_NOT_FOUND;
     std::string path = IconPath(home, PartsOf(mType), which);
@@ -558,7 +490,7 @@ status_t BMimeType::SetIcon(const BBitmap* icon, icon_size which)
             static_cast<const uint8*>(icon->Bits()) + y * icon->BytesPerRow(), size_t(side));
     }
     BBitmapStream stream(copy);
-    return ReplaceFile(path, [&](BFile& file) {
+    return zevrin::storage::ReplaceFile(path, [&](BFile& file) -> status_t {
         return BTranslatorRoster::Default()->Translate(&stream, nullptr, nullptr, &file, four_char_code("PNG "));
     });
 }
@@ -572,7 +504,7 @@ status_t BMimeType::GetIcon(BBitmap* icon, icon_size which) const
     if (CheckWritable() != B_OK)
         return B_ENTRY_NOT_FOUND;
     TypeParts parts = PartsOf(mType);
-    for (const std::string& directory : DataDirectories()) {
+    for (const std::string& directory : zevrin::mime::DataDirectories()) {
         BFile file(IconPath(directory, parts, which).c_str(), B_READ_ONLY);
         if (file.InitCheck() != B_OK)
             continue;

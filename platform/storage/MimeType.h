@@ -58,6 +58,14 @@ public:
     // The part before the "/"; B_BAD_VALUE for a bare supertype.
     status_t GetSupertype(BMimeType* supertype) const;
 
+    // The type that a file's name suggests, by the database's file-name
+    // patterns (see detail/MimeDatabase.h), or "application/octet-stream"
+    // when none matches. Only the name's last component counts, and the
+    // file is never opened: its type attribute, when it has one, says
+    // more (BNodeInfo::GetType). B_BAD_VALUE for a null argument or a name
+    // that ends in "/".
+    static status_t GuessMimeType(const char* filename, BMimeType* type);
+
     // Descriptions, at most B_MIME_TYPE_LENGTH - 1 bytes of UTF-8 without
     // control characters; a null or empty one removes the user's. The
     // database takes full types only: a bare supertype, or one whose parts

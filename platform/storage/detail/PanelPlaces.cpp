@@ -1,28 +1,23 @@
 #include "platform/storage/detail/PanelPlaces.h"
 
 #include "platform/kernel/Errors.h"
+#include "platform/storage/detail/SmallFiles.h"
 #include "platform/storage/detail/Syscalls.h"
 
 #include <cstdlib>
-#include <fcntl.h>
 
 namespace zevrin::panel {
 
 namespace {
 
-    // Small text files only: a settings file is a few lines.
-    std::string ReadSmallFile(const std::string& path)
+    // Settings files of a few lines; anything far larger is no such file.
+    constexpr size_t kMaxSettingsSize = 1 << 20;
+
+    std::vector<std::string> LinesOf(const std::string& path)
     {
-        int fd = -1;
         std::string text;
-        if (StorageSys::Open(path.c_str(), O_RDONLY, 0, &fd) != B_OK)
-            return text;
-        char buffer[4096];
-        ssize_t count;
-        while ((count = StorageSys::Read(fd, buffer, sizeof buffer)) > 0 && text.size() < 65536)
-            text.append(buffer, size_t(count));
-        StorageSys::Close(fd);
-        return text;
+        zevrin::storage::ReadSmallFile(path, kMaxSettingsSize, &text);
+        return zevrin::storage::SplitLines(text);
     }
 
     bool IsDirectory(const std::string& path)
@@ -66,20 +61,6 @@ namespace {
         return path.empty() || path[0] != '/' ? "" : path;
     }
 
-    std::vector<std::string> Lines(const std::string& text)
-    {
-        std::vector<std::string> lines;
-        size_t start = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos)
-                end = text.size();
-            lines.push_back(text.substr(start, end - start));
-            start = end + 1;
-        }
-        return lines;
-    }
-
     // The value of KEY="..." in user-dirs.dirs, with $HOME replaced.
     std::string UserDirectory(const std::vector<std::string>& lines, const std::string& key, const std::string& home)
     {
@@ -102,7 +83,7 @@ std::vector<Place> FindPlaces(const std::string& home)
     places.push_back({ "Home", home });
     const char* configured = std::getenv("XDG_CONFIG_HOME");
     std::string config = configured != nullptr && configured[0] == '/' ? configured : home + "/.config";
-    std::vector<std::string> userDirs = Lines(ReadSmallFile(config + "/user-dirs.dirs"));
+    std::vector<std::string> userDirs = LinesOf(config + "/user-dirs.dirs");
     struct Known {
         const char* key;
         const char* usual;
@@ -122,7 +103,7 @@ std::vector<Place> FindPlaces(const std::string& home)
         if (path != home && IsDirectory(path))
             places.push_back({ each.label, path });
     }
-    for (const std::string& line : Lines(ReadSmallFile(config + "/gtk-3.0/bookmarks"))) {
+    for (const std::string& line : LinesOf(config + "/gtk-3.0/bookmarks")) {
         size_t space = line.find(' ');
         std::string path = PathOfFileUrl(line.substr(0, space));
         if (!IsDirectory(path))

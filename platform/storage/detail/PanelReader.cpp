@@ -8,6 +8,7 @@
 #include "platform/storage/Node.h"
 #include "platform/storage/NodeInfo.h"
 #include "platform/storage/StorageDefs.h"
+#include "platform/storage/detail/MimeDatabase.h"
 #include "platform/storage/detail/Syscalls.h"
 #include "platform/text/Utf8.h"
 
@@ -227,14 +228,16 @@ bool Reader::Accept(int dirFd, Entry& entry)
     struct stat st { };
     if (node.GetStat(&st) != B_OK)
         return false;
-    char type[B_MIME_TYPE_LENGTH] = "application/octet-stream";
+    // The type the file says it has, else the one its name suggests; the
+    // content is never read, so listing stays as fast as the directory.
+    char type[B_MIME_TYPE_LENGTH] = "";
     if (entry.directory) {
         std::snprintf(type, sizeof type, "inode/directory");
-    } else {
-        BNodeInfo info(&node);
-        char stored[B_MIME_TYPE_LENGTH] = "";
-        if (info.GetType(stored) == B_OK && stored[0] != '\0')
-            std::snprintf(type, sizeof type, "%s", stored);
+    } else if (BNodeInfo info(&node); info.GetType(type) != B_OK || type[0] == '\0') {
+        if (mGlobs == nullptr)
+            mGlobs = zevrin::mime::GlobTable::Current();
+        std::string guessed = mGlobs->TypeOf(entry.name);
+        std::snprintf(type, sizeof type, "%s", guessed.empty() ? "application/octet-stream" : guessed.c_str());
     }
     return mFilter->Filter(&ref, &node, &st, type);
 }

@@ -3,7 +3,8 @@
 // that the panel merges every batch in one step. Entry kinds come from the
 // directory itself where it says them; sizes and dates from statx with only
 // those fields asked for; no file is ever opened unless a filter wants a
-// node. Entries that vanish while being read, and links that lead nowhere
+// node; a filter is told each file's type from its type attribute or its
+// name. Entries that vanish while being read, and links that lead nowhere
 // or round in a loop, are skipped.
 //
 // The reader is made and destroyed on one thread (the panel's); its
@@ -17,11 +18,16 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 class BRefFilter;
+
+namespace zevrin::mime {
+class GlobTable;
+}
 
 namespace zevrin::panel {
 
@@ -74,6 +80,9 @@ private:
     std::string mPath;
     bool mShowHidden;
     BRefFilter* mFilter;
+    // The file-name patterns, read on the reading thread when a filter
+    // first wants a type.
+    std::shared_ptr<const zevrin::mime::GlobTable> mGlobs;
     Deliver mDeliver;
     bool mFollow;
     std::atomic<bool> mCancelled { false };

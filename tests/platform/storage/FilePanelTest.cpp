@@ -472,26 +472,50 @@ TEST_F(FilePanelTest, SavingOverAFileAsksAndEnterReplaces)
     }
 }
 
+// The types come from the type attribute, else from the name by the small
+// database of tests/platform/inputs/mime-globs; the contents, which say
+// otherwise, are never read.
 TEST_F(FilePanelTest, AFilterHidesEntriesAndSeesTheirTypes)
 {
-    mDir.Write("keep.txt", "x");
-    mDir.Write("drop.txt", "x");
+    ScopedEnvironment dataHome("XDG_DATA_HOME", ZEVRIN_TEST_INPUTS "/mime-globs/user");
+    ScopedEnvironment dataDirs("XDG_DATA_DIRS", ZEVRIN_TEST_INPUTS "/mime-globs/system");
+    mDir.Write("keep.html", "\x89PNG\r\n\x1a\n");
+    mDir.Write("keep.png", "<html></html>");
+    mDir.Write("drop.tar.gz", "x");
+    mDir.Write("drop.unknown", "<html></html>");
     std::filesystem::create_directory(mDir / "keepdir");
+    BNode typed(mDir.Write("drop-typed.html", "x").c_str());
+    ASSERT_EQ(typed.WriteAttr("SYS:TYPE", B_MIME_STRING_TYPE, 0, "image/x-own", 11), 11);
+    typed.Unset();
     PrefixFilter filter("keep");
     entry_ref start(mDir.Path().c_str());
     std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget, &start, 0, true, nullptr, &filter));
     BFilePanel* panel = owner.get();
     EXPECT_EQ(panel->RefFilter(), &filter);
     panel->Show();
-    ASSERT_TRUE(WaitEntries(panel, 2));
-    EXPECT_EQ(Names(panel), (std::vector<std::string> { "keepdir", "keep.txt" }));
-    EXPECT_EQ(filter.TypeOf("keepdir"), "inode/directory");
-    EXPECT_EQ(filter.TypeOf("drop.txt"), "application/octet-stream");
+    ASSERT_TRUE(WaitEntries(panel, 3));
+    EXPECT_EQ(Names(panel), (std::vector<std::string> { "keepdir", "keep.html", "keep.png" }));
+    struct Case {
+        const char* name;
+        const char* type;
+    };
+    const Case cases[] = {
+        { "keepdir", "inode/directory" },
+        { "keep.html", "text/html" },
+        { "keep.png", "image/png" },
+        { "drop.tar.gz", "application/x-compressed-tar" },
+        { "drop.unknown", "application/octet-stream" },
+        { "drop-typed.html", "image/x-own" }, // the attribute before the name
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(filter.TypeOf(each.name), each.type);
+    }
     EXPECT_TRUE(filter.mNodesOpen);
 
     PrefixFilter none("nothing");
     panel->SetRefFilter(&none);
-    ASSERT_TRUE(WaitFor([&] { return filter.TypeOf("keep.txt") != "" && CountEntries(panel) == 0; }));
+    ASSERT_TRUE(WaitFor([&] { return none.TypeOf("keep.png") != "" && CountEntries(panel) == 0; }));
 }
 
 TEST_F(FilePanelTest, AFolderThatCannotBeReadShowsWhy)

@@ -7,12 +7,15 @@
 #include "tests/platform/ScopedEnvironment.h"
 #include "tests/platform/storage/TempDirectory.h"
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -231,4 +234,113 @@ TEST_F(MimeTypeTest, WithoutUpdateMimeDatabaseSettingFailsAndTheNextRunCompiles)
     EXPECT_TRUE(std::filesystem::exists(Home("/mime/packages/zevrin-application=x-zevrin-test.xml")));
     ASSERT_EQ(type.SetLongDescription("Later"), B_OK);
     EXPECT_EQ(ReadInAnotherProcess(kType), "Kept\nLater\n");
+}
+
+namespace {
+
+// The small database of tests/platform/inputs/mime-globs: the user's
+// table, a system's, and a directory with only the older table.
+class GuessMimeTypeTest : public testing::Test {
+protected:
+    GuessMimeTypeTest()
+        : mDataHome("XDG_DATA_HOME", ZEVRIN_TEST_INPUTS "/mime-globs/user")
+        , mDataDirs("XDG_DATA_DIRS", ZEVRIN_TEST_INPUTS "/mime-globs/system:" ZEVRIN_TEST_INPUTS "/mime-globs/old")
+    {
+    }
+
+    static std::string Guess(const char* name)
+    {
+        BMimeType type;
+        status_t status = BMimeType::GuessMimeType(name, &type);
+        return status == B_OK ? type.Type() : "error " + std::to_string(status);
+    }
+
+    ScopedEnvironment mDataHome;
+    ScopedEnvironment mDataDirs;
+};
+
+} // namespace
+
+TEST_F(GuessMimeTypeTest, NamesGetTheTypesOfTheirPatterns)
+{
+    struct Case {
+        const char* name;
+        const char* type;
+    };
+    const Case cases[] = {
+        { "index.html", "text/html" },
+        { "INDEX.HTML", "text/html" }, // without regard to case
+        { "/some/folder/photo.png", "image/png" }, // the last component only
+        { ".png", "image/png" }, // "*" takes nothing too
+        { "notes.txt", "text/x-user-notes" }, // the user's database first
+        { "archive.tar.gz", "application/x-compressed-tar" }, // the longest pattern
+        { "Archive.TAR.GZ", "application/x-compressed-tar" },
+        { "file.gz", "application/gzip" },
+        { "main.C", "text/x-c++src" }, // a case-sensitive pattern wins a tie
+        { "main.c", "text/x-csrc" },
+        { "core", "application/x-core" },
+        { "Core", "application/octet-stream" }, // "core" is case-sensitive
+        { "Makefile", "text/x-makefile" }, // a whole name
+        { "file.both", "text/x-high" }, // the higher weight
+        { "libz.so.1", "application/x-sharedlib" }, // wildcards
+        { "libz.so", "application/octet-stream" },
+        { "film.anim5", "video/x-anim" },
+        { "film.animk", "application/octet-stream" },
+        { "x.nx", "text/x-bracket" }, // [!a-m]
+        { "x.bx", "application/octet-stream" },
+        { "\xC3\xA9.one", "text/x-one-character" }, // "?" takes one character, not one byte
+        { "ab.one", "application/octet-stream" },
+        { "README.md", "text/x-readme" },
+        { "readme.txt", "text/x-user-notes" }, // "*.ext" before other wildcards
+        { "backup~", "application/x-trash" },
+        { "X.FLAG", "text/x-later-flags" }, // unknown flags and fields ignored
+        { "thing.old", "text/x-old" }, // the older table
+        { "picture.drop", "application/octet-stream" }, // __NOGLOBS__ in the user's table
+        { "x.bad", "application/octet-stream" }, // lines that cannot be read
+        { "no-extension", "application/octet-stream" },
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_EQ(Guess(each.name), each.type);
+    }
+    BMimeType type;
+    EXPECT_EQ(BMimeType::GuessMimeType(nullptr, &type), B_BAD_VALUE);
+    EXPECT_EQ(BMimeType::GuessMimeType("folder/", &type), B_BAD_VALUE);
+    EXPECT_EQ(BMimeType::GuessMimeType("x.png", nullptr), B_BAD_VALUE);
+}
+
+// The tables are kept between calls; a new table (update-mime-database
+// writes one and renames it into place) or other directories are read
+// anew, while lookups on other threads go on.
+TEST_F(GuessMimeTypeTest, ANewTableIsReadWhileOtherThreadsLookUp)
+{
+    TempDirectory data;
+    std::filesystem::create_directories(data / "mime");
+    auto writeTable = [&](const char* type) {
+        std::ofstream(data / "mime/globs2.new") << "50:" << type << ":*.zz\n";
+        std::filesystem::rename(data / "mime/globs2.new", data / "mime/globs2");
+    };
+    writeTable("text/x-first");
+    ScopedEnvironment dataDirs("XDG_DATA_DIRS", data.Path().c_str());
+    EXPECT_EQ(Guess("a.zz"), "text/x-first");
+    EXPECT_EQ(Guess("a.html"), "application/octet-stream") << "the system's table is no longer one of them";
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> wrong { 0 };
+    std::vector<std::thread> lookups;
+    for (int i = 0; i < 4; i++) {
+        lookups.emplace_back([&] {
+            while (!stop) {
+                std::string type = Guess("a.zz");
+                if (type != "text/x-first" && type != "text/x-second")
+                    wrong++;
+            }
+        });
+    }
+    writeTable("text/x-second");
+    EXPECT_EQ(Guess("a.zz"), "text/x-second");
+    stop = true;
+    for (std::thread& each : lookups)
+        each.join();
+    EXPECT_EQ(wrong, 0);
 }
