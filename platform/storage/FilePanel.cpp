@@ -11,6 +11,7 @@
 #include "platform/interface/Invoker.h"
 #include "platform/interface/ListItem.h"
 #include "platform/interface/ListView.h"
+#include "platform/interface/Screen.h"
 #include "platform/interface/ScrollView.h"
 #include "platform/interface/StringView.h"
 #include "platform/interface/TextControl.h"
@@ -24,6 +25,7 @@
 #include "platform/storage/Path.h"
 #include "platform/storage/detail/PanelPlaces.h"
 #include "platform/storage/detail/PanelReader.h"
+#include "platform/storage/detail/PanelSettings.h"
 #include "platform/storage/detail/Syscalls.h"
 
 #include <algorithm>
@@ -65,8 +67,11 @@ constexpr float kPlacesRight = 128;
 // A second without typing starts a new type-ahead prefix.
 constexpr bigtime_t kTypeAheadPause = 1000000;
 
-// The size the user last left a panel at, for the next panel of the
-// process; no size before the first panel has been hidden.
+// The size the user last left a panel at in this process; no size before
+// the first panel has been hidden. The settings file (PanelSettings.h)
+// keeps it for the next run, and is what a new panel reads first, since
+// another program may have left a panel at another size since; this copy
+// stands in when the file cannot be read or written.
 std::mutex sSizeLock;
 float sLastWidth = -1;
 float sLastHeight = -1;
@@ -423,6 +428,7 @@ protected:
     void TearDown() override;
 
 private:
+    void RestoreSize();
     void StartReading();
     void TakeBatches();
     void Rebuild(std::vector<PanelItem*> items);
@@ -501,11 +507,7 @@ BFilePanel::PanelWindow::PanelWindow(BFilePanel* panel, file_panel_mode mode, BM
     , mFilter(filter)
 {
     SetSizeLimits(360, 10000, 240, 10000);
-    {
-        std::lock_guard<std::mutex> guard(sSizeLock);
-        if (sLastWidth > 0)
-            ResizeTo(sLastWidth, sLastHeight);
-    }
+    RestoreSize();
     BRect bounds = Bounds();
     BView* background = new BView(bounds, "background", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
     background->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
@@ -630,15 +632,46 @@ void BFilePanel::PanelWindow::ShowPanel()
         mList->MakeFocus(true);
 }
 
+void BFilePanel::PanelWindow::RestoreSize()
+{
+    zevrin::panel::PanelSize size;
+    if (!zevrin::panel::LoadSize(&size)) {
+        std::lock_guard<std::mutex> guard(sSizeLock);
+        if (sLastWidth <= 0)
+            return;
+        size = { sLastWidth, sLastHeight };
+    }
+    // A size kept from a larger screen shrinks to this one, and the panel
+    // moves so that all of it is on the screen.
+    BRect screen = BScreen(this).Frame();
+    if (screen.IsValid()) {
+        size.width = std::min(size.width, screen.Width());
+        size.height = std::min(size.height, screen.Height());
+    }
+    ResizeTo(size.width, size.height);
+    if (screen.IsValid()) {
+        BRect frame = Frame();
+        MoveTo(std::max(screen.left, std::min(frame.left, screen.right - frame.Width())),
+            std::max(screen.top, std::min(frame.top, screen.bottom - frame.Height())));
+    }
+}
+
 void BFilePanel::PanelWindow::HidePanel()
 {
     if (IsHidden())
         return;
+    float width = Frame().Width();
+    float height = Frame().Height();
+    bool changed = false;
     {
         std::lock_guard<std::mutex> guard(sSizeLock);
-        sLastWidth = Frame().Width();
-        sLastHeight = Frame().Height();
+        changed = width != sLastWidth || height != sLastHeight;
+        sLastWidth = width;
+        sLastHeight = height;
     }
+    // Written only when the user changed it, not at every close.
+    if (changed)
+        zevrin::panel::StoreSize({ width, height });
     BWindow::Hide();
     BMessage cancel(B_CANCEL);
     cancel.AddPointer("source", mPanel);

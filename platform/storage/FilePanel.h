@@ -20,6 +20,9 @@
 // first entry that starts with what was typed (a pause of a second starts
 // anew); "/", "~" or Ctrl+L edit the location; Ctrl+H shows hidden entries.
 //
+// A new panel has the size the user last left one at, in this run or an
+// earlier one (detail/PanelSettings.h), made to fit the screen.
+//
 // Threads: any thread may call the panel; each call locks the panel's
 // window. When the application quits, the window closes with the others;
 // the panel then does nothing but may still be deleted. The filter is called on the panel's reading thread, never at the

@@ -8,12 +8,14 @@
 #include "platform/interface/Alert.h"
 #include "platform/interface/Button.h"
 #include "platform/interface/ListView.h"
+#include "platform/interface/Screen.h"
 #include "platform/interface/ScrollBar.h"
 #include "platform/interface/StringView.h"
 #include "platform/interface/TextControl.h"
 #include "platform/interface/Window.h"
 #include "platform/kernel/Autolock.h"
 #include "platform/storage/EntryRef.h"
+#include "platform/storage/File.h"
 #include "platform/storage/Node.h"
 #include "platform/storage/detail/PanelPlaces.h"
 #include "platform/storage/detail/PanelReader.h"
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -109,6 +112,7 @@ class FilePanelTest : public ::testing::Test {
 protected:
     FilePanelTest()
         : mHome("HOME", mHomeDir.Path().c_str())
+        , mConfig("XDG_CONFIG_HOME", (mHomeDir / ".config").c_str())
         , mRecorder(new Recorder())
         , mTarget(mRecorder.get())
     {
@@ -176,6 +180,7 @@ protected:
     TempDirectory mHomeDir;
     TempDirectory mDir;
     ScopedEnvironment mHome;
+    ScopedEnvironment mConfig;
     std::unique_ptr<Recorder, RecorderDeleter> mRecorder;
     BMessenger mTarget;
 };
@@ -634,6 +639,71 @@ TEST_F(FilePanelTest, ThePanelRemembersItsSize)
     BFilePanel second(B_SAVE_PANEL, &mTarget);
     EXPECT_EQ(second.Window()->Frame().Width(), 640);
     EXPECT_EQ(second.Window()->Frame().Height(), 480);
+}
+
+// The size goes to the settings file for the next run, which a new panel
+// reads first; a file that holds no usable size is passed over for the
+// size of this run, and a size larger than the screen shrinks to it.
+TEST_F(FilePanelTest, TheSizeIsKeptForTheNextRunInASettingsFile)
+{
+    std::string settings = mHomeDir / ".config/zevrin/file-panel";
+    {
+        BFilePanel first(B_OPEN_PANEL, &mTarget);
+        first.Show();
+        ASSERT_TRUE(zevrin::test::WaitShown(first.Window()));
+        {
+            BAutolock lock(first.Window());
+            first.Window()->ResizeTo(610, 430);
+        }
+        first.Hide();
+    }
+    BFile file(settings.c_str(), B_READ_ONLY);
+    BMessage stored;
+    ASSERT_EQ(stored.Unflatten(&file), B_OK) << settings;
+    EXPECT_EQ(stored.what, four_char_code("fpSz"));
+    float width = 0;
+    float height = 0;
+    EXPECT_EQ(stored.FindFloat("width", &width), B_OK);
+    EXPECT_EQ(stored.FindFloat("height", &height), B_OK);
+    EXPECT_EQ(width, 610);
+    EXPECT_EQ(height, 430);
+    file.Unset();
+
+    BRect screen = BScreen().Frame();
+    ASSERT_TRUE(screen.IsValid());
+    auto flattened = [](float width, float height, uint32 what = four_char_code("fpSz")) {
+        BMessage message(what);
+        message.AddFloat("width", width);
+        message.AddFloat("height", height);
+        std::string bytes(size_t(message.FlattenedSize()), '\0');
+        message.Flatten(bytes.data(), ssize_t(bytes.size()));
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string content;
+        float width;
+        float height;
+    };
+    const Case cases[] = {
+        { "another run's size", flattened(500, 300), 500, 300 },
+        { "smaller than the panel can be", flattened(20, 10), 360, 240 },
+        { "larger than the screen", flattened(20000, 20000), screen.Width(), screen.Height() },
+        { "no number", flattened(std::nanf(""), 300), 610, 430 },
+        { "another message", flattened(500, 300, four_char_code("othr")), 610, 430 },
+        { "cut short", flattened(500, 300).substr(0, 20), 610, 430 },
+        { "not a message at all", "width=500\nheight=300\n", 610, 430 },
+        { "empty", "", 610, 430 },
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        mHomeDir.Write(".config/zevrin/file-panel", each.content);
+        BFilePanel panel(B_OPEN_PANEL, &mTarget);
+        BRect frame = panel.Window()->Frame();
+        EXPECT_EQ(frame.Width(), each.width);
+        EXPECT_EQ(frame.Height(), each.height);
+        EXPECT_TRUE(screen.Contains(frame)) << "the panel lies on the screen";
+    }
 }
 
 TEST_F(FilePanelTest, TabCompletesTheLocation)
