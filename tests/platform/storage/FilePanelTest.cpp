@@ -12,6 +12,7 @@
 #include "platform/interface/ScrollBar.h"
 #include "platform/interface/StringView.h"
 #include "platform/interface/TextControl.h"
+#include "platform/interface/TextView.h"
 #include "platform/interface/Window.h"
 #include "platform/kernel/Autolock.h"
 #include "platform/storage/EntryRef.h"
@@ -27,6 +28,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -165,16 +169,45 @@ protected:
         }
     }
 
-    void PressControl(BWindow* window, const char* letter)
+    // A key pressed with modifiers held (B_CONTROL_KEY, B_OPTION_KEY for
+    // Alt).
+    void PressWith(BWindow* window, InputEvent::Key key, uint32 modifiers, const char* text = "")
     {
         InputEvent down;
         down.kind = InputEvent::Kind::KeyDown;
-        down.key = InputEvent::Key::Character;
-        down.text = letter;
-        down.modifiers = B_CONTROL_KEY;
+        down.key = key;
+        down.text = text;
+        down.modifiers = modifiers;
         zevrin::display::InjectInput(window, down);
         down.kind = InputEvent::Kind::KeyUp;
         zevrin::display::InjectInput(window, down);
+    }
+
+    void PressControl(BWindow* window, const char* letter)
+    {
+        PressWith(window, InputEvent::Key::Character, B_CONTROL_KEY, letter);
+    }
+
+    // Which view has the focus, and what the location field holds.
+    struct Focus {
+        bool inList = false;
+        bool inLocation = false;
+        std::string location;
+        int32 selectionStart = -1;
+        int32 selectionEnd = -1;
+    };
+
+    Focus FocusOf(BFilePanel* panel)
+    {
+        BWindow* window = panel->Window();
+        BAutolock lock(window);
+        BTextControl* location = static_cast<BTextControl*>(window->FindView("location"));
+        Focus focus;
+        focus.inList = window->CurrentFocus() == List(panel);
+        focus.inLocation = window->CurrentFocus() == location->TextView();
+        focus.location = location->Text();
+        location->TextView()->GetSelection(&focus.selectionStart, &focus.selectionEnd);
+        return focus;
     }
 
     TempDirectory mHomeDir;
@@ -918,4 +951,226 @@ TEST_F(FilePanelTest, ThePathBarOpensAnAncestor)
         moved = Directory(panel) != mDir / "outer/inner";
     }
     EXPECT_EQ(Directory(panel), mDir / "outer") << "the nearest ancestor comes first";
+}
+
+TEST_F(FilePanelTest, AltUpGoesToTheParentAndUpAloneMovesTheSelection)
+{
+    std::filesystem::create_directories(mDir / "outer/inner");
+    mDir.Write("outer/inner/a.txt", "x");
+    mDir.Write("outer/inner/b.txt", "x");
+    entry_ref start((mDir / "outer/inner").c_str());
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget, &start));
+    BFilePanel* panel = owner.get();
+    panel->Show();
+    ASSERT_TRUE(WaitEntries(panel, 2));
+    {
+        BAutolock lock(panel->Window());
+        List(panel)->Select(1);
+    }
+    zevrin::test::PressKey(panel->Window(), InputEvent::Key::Up);
+    ASSERT_EQ(zevrin::display::SyncWindow(panel->Window()), B_OK);
+    EXPECT_EQ(Directory(panel), mDir / "outer/inner");
+    {
+        BAutolock lock(panel->Window());
+        EXPECT_EQ(List(panel)->CurrentSelection(), 0);
+    }
+
+    PressWith(panel->Window(), InputEvent::Key::Up, B_OPTION_KEY);
+    ASSERT_TRUE(WaitFor([&] { return Directory(panel) == mDir / "outer"; }));
+    PressWith(panel->Window(), InputEvent::Key::Up, B_OPTION_KEY);
+    ASSERT_TRUE(WaitFor([&] { return Directory(panel) == mDir.Path(); }));
+    EXPECT_TRUE(FocusOf(panel).inList);
+    EXPECT_EQ(mRecorder->Messages().size(), 0u);
+}
+
+TEST_F(FilePanelTest, ControlLSelectsTheLocationShowingThePath)
+{
+    std::filesystem::create_directory(mDir / "sub");
+    entry_ref start(mDir.Path().c_str());
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget, &start));
+    BFilePanel* panel = owner.get();
+    panel->Show();
+    ASSERT_TRUE(WaitEntries(panel, 1));
+    ASSERT_TRUE(FocusOf(panel).inList) << "an open panel starts in the list";
+
+    PressControl(panel->Window(), "l");
+    ASSERT_TRUE(WaitFor([&] { return FocusOf(panel).inLocation; }));
+    Focus focus = FocusOf(panel);
+    EXPECT_EQ(focus.location, mDir.Path());
+    EXPECT_EQ(focus.selectionStart, 0);
+    EXPECT_EQ(focus.selectionEnd, int32(mDir.Path().size())) << "all of it, to copy or type over";
+
+    // Typing replaces the selected path.
+    Type(panel->Window(), (mDir / "sub").c_str());
+    zevrin::test::PressKey(panel->Window(), InputEvent::Key::Enter);
+    ASSERT_TRUE(WaitFor([&] { return Directory(panel) == mDir / "sub"; }));
+    EXPECT_TRUE(FocusOf(panel).inList);
+    EXPECT_EQ(FocusOf(panel).location, mDir / "sub");
+}
+
+TEST_F(FilePanelTest, ATildeInTheListEditsTheLocationFromHome)
+{
+    std::filesystem::create_directory(mHomeDir / "docs");
+    struct Case {
+        const char* typed; // after the "~" that starts the editing
+        std::string directory;
+    };
+    const Case cases[] = {
+        { "", mHomeDir.Path() },
+        { "/docs", mHomeDir / "docs" },
+    };
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget));
+    BFilePanel* panel = owner.get();
+    panel->Show();
+    ASSERT_TRUE(zevrin::test::WaitShown(panel->Window()));
+    for (const Case& each : cases) {
+        SCOPED_TRACE(std::string("~") + each.typed);
+        panel->SetPanelDirectory(mDir.Path().c_str());
+        {
+            BAutolock lock(panel->Window());
+            List(panel)->MakeFocus(true);
+        }
+        Type(panel->Window(), "~");
+        ASSERT_TRUE(WaitFor([&] { return FocusOf(panel).inLocation; }));
+        Focus focus = FocusOf(panel);
+        EXPECT_EQ(focus.location, "~");
+        EXPECT_EQ(focus.selectionStart, 1) << "the caret after the ~, nothing selected";
+        EXPECT_EQ(focus.selectionEnd, 1);
+        EXPECT_EQ(Directory(panel), mDir.Path()) << "nothing moves before Enter";
+        Type(panel->Window(), each.typed);
+        zevrin::test::PressKey(panel->Window(), InputEvent::Key::Enter);
+        ASSERT_TRUE(WaitFor([&] { return Directory(panel) == each.directory; }));
+        EXPECT_TRUE(FocusOf(panel).inList);
+    }
+}
+
+namespace {
+
+struct PanelItemName {
+    int32 index = -1;
+    std::string name;
+};
+
+// Lets every entry through but holds the reading thread at one of them
+// until released, so that a test can act while a listing is unfinished.
+class HoldingFilter : public BRefFilter {
+public:
+    explicit HoldingFilter(int32 holdAt)
+        : mHoldAt(holdAt)
+    {
+    }
+
+    bool Filter(const entry_ref*, BNode*, struct stat*, const char*) override
+    {
+        std::unique_lock<std::mutex> lock(mLock);
+        if (++mSeen == mHoldAt) {
+            mHeld = true;
+            mChanged.notify_all();
+            mChanged.wait(lock, [this] { return mReleased; });
+        }
+        return true;
+    }
+
+    bool WaitHeld()
+    {
+        std::unique_lock<std::mutex> lock(mLock);
+        return mChanged.wait_for(lock, zevrin::test::kControlDeadline, [this] { return mHeld; });
+    }
+
+    bool Held()
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        return mHeld && !mReleased;
+    }
+
+    void Release()
+    {
+        std::lock_guard<std::mutex> guard(mLock);
+        mReleased = true;
+        mChanged.notify_all();
+    }
+
+private:
+    std::mutex mLock;
+    std::condition_variable mChanged;
+    int32 mHoldAt;
+    int32 mSeen = 0;
+    bool mHeld = false;
+    bool mReleased = false;
+};
+
+}
+
+// Keys work while a huge folder is still being read: the listing is held
+// part way (by its filter) while the test types, and goes on after.
+TEST_F(FilePanelTest, KeysWorkWhileAHugeFolderIsStillBeingRead)
+{
+    constexpr int32 kCount = 50000;
+    std::string folder = mDir / "huge";
+    std::filesystem::create_directory(folder);
+    for (int32 i = 0; i < kCount; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "/f%05d", int(i));
+        int fd = ::open((folder + name).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0) << folder + name;
+        ::close(fd);
+    }
+    HoldingFilter filter(kCount / 2);
+    entry_ref start(folder.c_str());
+    std::unique_ptr<BFilePanel> owner(new BFilePanel(B_OPEN_PANEL, &mTarget, &start, 0, true, nullptr, &filter));
+    BFilePanel* panel = owner.get();
+    // Goes before the panel does, whatever fails: the panel's reader is
+    // only joined once the filter lets it go.
+    struct ReleaseAtEnd {
+        HoldingFilter& filter;
+        ~ReleaseAtEnd() { filter.Release(); }
+    } releaseAtEnd { filter };
+    panel->Show();
+    ASSERT_TRUE(filter.WaitHeld());
+    // The batches read before the hold are in the list.
+    ASSERT_EQ(zevrin::display::SyncWindow(panel->Window()), B_OK);
+    int32 shown = CountEntries(panel);
+    ASSERT_GT(shown, 1000);
+    ASSERT_LT(shown, kCount);
+
+    auto selected = [&] {
+        BAutolock lock(panel->Window());
+        int32 index = List(panel)->CurrentSelection();
+        PanelItemName name;
+        panel->Rewind();
+        entry_ref ref;
+        if (panel->GetNextSelectedRef(&ref) == B_OK)
+            name.name = ref.name;
+        name.index = index;
+        return name;
+    };
+    Type(panel->Window(), "f3");
+    ASSERT_EQ(zevrin::display::SyncWindow(panel->Window()), B_OK);
+    PanelItemName typed = selected();
+    EXPECT_EQ(typed.name.rfind("f3", 0), 0u) << typed.name;
+
+    struct Step {
+        const char* key;
+        InputEvent::Key press;
+        int32 index; // -1: one after the type-ahead's entry
+    };
+    const Step steps[] = {
+        { "Down", InputEvent::Key::Down, typed.index + 1 },
+        { "End", InputEvent::Key::End, shown - 1 },
+        { "Home", InputEvent::Key::Home, 0 },
+    };
+    for (const Step& each : steps) {
+        SCOPED_TRACE(each.key);
+        zevrin::test::PressKey(panel->Window(), each.press);
+        ASSERT_EQ(zevrin::display::SyncWindow(panel->Window()), B_OK);
+        EXPECT_EQ(selected().index, each.index);
+        EXPECT_TRUE(filter.Held()) << "the listing has not ended";
+        EXPECT_EQ(CountEntries(panel), shown);
+    }
+    std::string first = selected().name;
+
+    filter.Release();
+    ASSERT_TRUE(WaitEntries(panel, kCount));
+    EXPECT_EQ(selected().name, first) << "the selection stays on its entry as the rest comes in";
+    EXPECT_EQ(Directory(panel), folder);
 }
