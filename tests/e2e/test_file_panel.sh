@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # The file panel on a real X server, driven by xdotool: an open panel in
-# which typing selects a file and Enter sends its reference; a save panel
+# which typing selects a file and Enter sends its reference; one that shows
+# a file made while it is open; a save panel
 # that asks before replacing a file and, answered with Enter, sends the
-# save request; a panel cancelled with Escape after entering a folder, and
-# the folder it showed in the settings file under "gPanelDir".
+# save request; a panel made larger and cancelled with Escape after
+# entering a folder, the folder it showed in the settings file under
+# "gPanelDir", and its size kept for the next run's panel.
 source "$(dirname "$0")/lib.sh"
 
 demo="$E2E_BUILD/bin/panel_demo"
@@ -65,6 +67,17 @@ keys "$panel" b e Return
 wait_for_line "$E2E_WORK/demo.out" "refs: $HOME/beta.png"
 wait_for_line "$E2E_WORK/demo.out" closed
 
+# A file made while the panel is open appears in it, and can be chosen.
+: >"$E2E_WORK/demo.out"
+keys "$wid" o
+panel=$(wait_for_window Open)
+wait_listed "$panel" 4
+echo x >"$HOME/delta.txt"
+wait_listed "$panel" 5
+keys "$panel" d e Return
+wait_for_line "$E2E_WORK/demo.out" "refs: $HOME/delta.txt"
+wait_for_line "$E2E_WORK/demo.out" closed
+
 # Save over alpha.txt: the panel asks, Enter replaces.
 : >"$E2E_WORK/demo.out"
 keys "$wid" s
@@ -77,11 +90,29 @@ keys "$alert" Return
 wait_for_line "$E2E_WORK/demo.out" "save: $HOME/alpha.txt"
 wait_for_line "$E2E_WORK/demo.out" closed
 
-# The next open panel starts where the last one was; into docs, Escape.
+# geometry WID: the window's size as the X server has it, "WxH".
+geometry() {
+    xdotool getwindowgeometry "$1" | awk '/Geometry/ { print $2 }'
+}
+
+# wait_geometry WID WxH: waits until the window has that size.
+wait_geometry() {
+    local attempt
+    for attempt in $(seq 1 100); do
+        [ "$(geometry "$1")" = "$2" ] && return 0
+        sleep 0.1
+    done
+    fail "the window is $(geometry "$1"), expected $2"
+}
+
+# The next open panel starts where the last one was; made larger, into
+# docs, Escape.
 : >"$E2E_WORK/demo.out"
 keys "$wid" o
 panel=$(wait_for_window Open)
 wait_listed "$panel" 4
+xdotool windowsize "$panel" 700 520
+wait_geometry "$panel" 700x520
 # Return opens docs before Escape is handled: the keys come in order.
 keys "$panel" d o Return Escape
 wait_for_line "$E2E_WORK/demo.out" closed
@@ -92,4 +123,17 @@ wait_for_exit "$pid"
 [ "$E2E_STATUS" -eq 0 ] || fail "the demo ended with status $E2E_STATUS"
 stored=$("$reader" "$XDG_CONFIG_HOME/ZevrinPanelDemo_settings" gPanelDir) || fail "no gPanelDir stored"
 [ "$stored" = "$HOME/docs" ] || fail "gPanelDir is '$stored', expected $HOME/docs"
-echo "file panel: open, save with replace, escape and gPanelDir checked"
+# The next run's panel has the size this one was left at.
+run_bg "$E2E_WORK/demo.out" "$demo"
+pid=$E2E_LAST_PID
+wid=$(wait_for_window ZevrinPanels)
+wait_for_line "$E2E_WORK/demo.out" ready
+keys "$wid" o
+panel=$(wait_for_window Open)
+wait_geometry "$panel" 700x520
+keys "$panel" Escape
+wait_for_line "$E2E_WORK/demo.out" closed
+keys "$wid" q
+wait_for_exit "$pid"
+[ "$E2E_STATUS" -eq 0 ] || fail "the second run ended with status $E2E_STATUS"
+echo "file panel: open, a file appearing, save with replace, escape, gPanelDir and the size for the next run checked"
