@@ -254,26 +254,46 @@ std::shared_ptr<const GlobTable> GlobTable::Read(const std::vector<TableFile>& f
     size_t order = 0;
     for (const TableFile& file : files) {
         std::string content;
-        if (file.path.empty() || !storage::ReadSmallFile(file.path, kMaxTableSize, &content))
-            continue;
-        std::set<std::string> droppedHere;
-        for (const std::string& text : storage::SplitLines(content)) {
-            Line line;
-            if (!ParseLine(text, file.version2, &line) || dropped.count(line.type) != 0)
-                continue;
-            if (line.pattern == kNoGlobs) {
-                droppedHere.insert(line.type);
-                continue;
-            }
-            Glob glob { line.type, line.weight, line.pattern.size(), line.caseSensitive, order++, {} };
-            table->Add(std::move(glob), line.pattern);
-        }
-        dropped.insert(droppedHere.begin(), droppedHere.end());
+        if (!file.path.empty() && storage::ReadSmallFile(file.path, kMaxTableSize, &content))
+            table->AddTable(content, file.version2, &dropped, &order);
     }
-    std::sort(table->mSuffixLengths.begin(), table->mSuffixLengths.end(), std::greater<size_t>());
-    table->mSuffixLengths.erase(std::unique(table->mSuffixLengths.begin(), table->mSuffixLengths.end()),
-        table->mSuffixLengths.end());
+    table->Finish();
     return table;
+}
+
+std::shared_ptr<const GlobTable> GlobTable::FromText(const std::string& text, bool version2)
+{
+    auto table = std::make_shared<GlobTable>();
+    std::set<std::string> dropped;
+    size_t order = 0;
+    table->AddTable(text, version2, &dropped, &order);
+    table->Finish();
+    return table;
+}
+
+void GlobTable::AddTable(const std::string& content, bool version2, std::set<std::string>* dropped, size_t* order)
+{
+    // A "__NOGLOBS__" holds for the directories after this one, not for
+    // the patterns this table gives the type itself.
+    std::set<std::string> droppedHere;
+    for (const std::string& text : storage::SplitLines(content)) {
+        Line line;
+        if (!ParseLine(text, version2, &line) || dropped->count(line.type) != 0)
+            continue;
+        if (line.pattern == kNoGlobs) {
+            droppedHere.insert(line.type);
+            continue;
+        }
+        Glob glob { line.type, line.weight, line.pattern.size(), line.caseSensitive, (*order)++, {} };
+        Add(std::move(glob), line.pattern);
+    }
+    dropped->insert(droppedHere.begin(), droppedHere.end());
+}
+
+void GlobTable::Finish()
+{
+    std::sort(mSuffixLengths.begin(), mSuffixLengths.end(), std::greater<size_t>());
+    mSuffixLengths.erase(std::unique(mSuffixLengths.begin(), mSuffixLengths.end()), mSuffixLengths.end());
 }
 
 void GlobTable::Add(Glob glob, const std::string& pattern)

@@ -30,6 +30,7 @@
 #include "platform/kernel/SupportDefs.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -49,6 +50,9 @@ class GlobTable {
 public:
     // The tables of the current directories, read when they changed.
     static std::shared_ptr<const GlobTable> Current();
+    // The table of one file's text (globs2, or the older globs), for
+    // tests and fuzzing.
+    static std::shared_ptr<const GlobTable> FromText(const std::string& text, bool version2);
     // The type of a file with that name (a leaf, no "/"), or an empty
     // string when no pattern matches.
     std::string TypeOf(const std::string& name) const;
@@ -66,7 +70,12 @@ private:
     using Index = std::unordered_map<std::string, std::vector<Glob>>;
 
     static std::shared_ptr<const GlobTable> Read(const std::vector<TableFile>& files);
+    // One directory's table; dropped holds the types whose patterns the
+    // more important directories took away, order the next glob's place.
+    void AddTable(const std::string& content, bool version2, std::set<std::string>* dropped, size_t* order);
     void Add(Glob glob, const std::string& pattern);
+    // Once every table is in.
+    void Finish();
     // Whether a is the match to prefer over b (see above).
     static bool IsBetter(const Glob& a, const Glob& b);
     static bool Matches(const std::vector<uint32>& pattern, const std::vector<uint32>& name);
