@@ -60,14 +60,16 @@ struct StudioRecipe {
     StudioRamp ramp = StudioRamp::TwoColors;
     // The two colours of the ramp (alpha ignored): low noise values take
     // colorFrom, high ones colorTo.
-    rgb_color colorFrom = { 24, 28, 74, 255 };
-    rgb_color colorTo = { 132, 190, 226, 255 };
+    rgb_color colorFrom = { 10, 16, 48, 255 };
+    rgb_color colorTo = { 112, 208, 240, 255 };
     // Hue, saturation and lightness ranges of the HSV ramp (the library's
     // HSV, each 0..255), from low noise values to high ones.
-    uint8 hsvFrom[3] = { 150, 150, 40 };
-    uint8 hsvTo[3] = { 200, 200, 170 };
-    StudioBlur blur = StudioBlur::None;
-    int32 blurRadius = 0; // 0..31
+    uint8 hsvFrom[3] = { 120, 180, 40 };
+    uint8 hsvTo[3] = { 160, 230, 150 };
+    // The default's light blur softens the finest octave's single-pixel
+    // cells.
+    StudioBlur blur = StudioBlur::Blur;
+    int32 blurRadius = 1; // 0..31
     int32 motionAngle = 0; // 0..359
     int32 motionLength = 0; // 0..31
     rgb_color tint = { 255, 255, 255, 255 };

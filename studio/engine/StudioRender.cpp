@@ -52,10 +52,29 @@ void EnsureNoiseTable()
     std::call_once(once, [] { Mr_Noise(MVector3(0, 0, 0), 1.0f, 1.0f); });
 }
 
+// Stretches the field's values over 0..1: the value below which
+// kStretchTail of them lie becomes 0, the one above which kStretchTail lie
+// becomes 1, and those beyond are held at the ends. Sums of noise gather
+// in the middle of their range, so the extremes alone would leave most of
+// a ramp unused. A flat field becomes 0 everywhere.
+constexpr double kStretchTail = 0.005;
+
+void StretchField(std::vector<float>& field)
+{
+    std::vector<float> sorted = field;
+    auto rank = [&](double share) { return sorted.begin() + ptrdiff_t(share * double(sorted.size() - 1)); };
+    std::nth_element(sorted.begin(), rank(kStretchTail), sorted.end());
+    float low = *rank(kStretchTail);
+    std::nth_element(sorted.begin(), rank(1 - kStretchTail), sorted.end());
+    float high = *rank(1 - kStretchTail);
+    float range = high - low;
+    for (float& value : field)
+        value = range > 0 ? std::clamp((value - low) / range, 0.0f, 1.0f) : 0.0f;
+}
+
 // The noise stage: the sum of the octaves over the tile (of |noise| for
 // turbulence), each octave on a plane of its own (see NoiseSpace.h) and
-// half the weight of the coarser one before it, then stretched so that its
-// lowest value is 0 and its highest 1 (a flat field is 0 everywhere).
+// half the weight of the coarser one before it, then stretched.
 bool RenderField(const StudioRecipe& recipe, std::vector<float>& field, const std::atomic<bool>* cancel)
 {
     int32 width = recipe.width, height = recipe.height;
@@ -65,7 +84,6 @@ bool RenderField(const StudioRecipe& recipe, std::vector<float>& field, const st
     bool turbulence = recipe.noise == StudioNoise::Turbulence;
 
     field.resize(size_t(width) * size_t(height));
-    float lowest = INFINITY, highest = -INFINITY;
     for (int32 y = 0; y < height; y++) {
         if (Cancelled(cancel))
             return false;
@@ -79,17 +97,13 @@ bool RenderField(const StudioRecipe& recipe, std::vector<float>& field, const st
                 amplitude *= 0.5f;
             }
             row[x] = sum;
-            lowest = std::min(lowest, sum);
-            highest = std::max(highest, sum);
         }
     }
-    float range = highest - lowest;
-    for (float& value : field)
-        value = range > 0 ? (value - lowest) / range : 0.0f;
+    StretchField(field);
     return true;
 }
 
-uint8 Mix(uint8 from, uint8 to, float t)
+uint8 Between(uint8 from, uint8 to, float t)
 {
     return uint8(std::lround(float(from) + (float(to) - float(from)) * t));
 }
@@ -114,12 +128,12 @@ bool PaintRamp(const StudioRecipe& recipe, const std::vector<float>& field, Mt_i
             float t = values[x];
             unsigned char* pixel = row + size_t(x) * 4;
             if (recipe.ramp == StudioRamp::TwoColors) {
-                StorePixel(pixel, Mix(recipe.colorFrom.red, recipe.colorTo.red, t),
-                    Mix(recipe.colorFrom.green, recipe.colorTo.green, t), Mix(recipe.colorFrom.blue, recipe.colorTo.blue, t));
+                StorePixel(pixel, Between(recipe.colorFrom.red, recipe.colorTo.red, t),
+                    Between(recipe.colorFrom.green, recipe.colorTo.green, t), Between(recipe.colorFrom.blue, recipe.colorTo.blue, t));
             } else {
                 uint8 red, green, blue;
-                Mr_HSV_to_RGB(Mix(recipe.hsvFrom[0], recipe.hsvTo[0], t), Mix(recipe.hsvFrom[1], recipe.hsvTo[1], t),
-                    Mix(recipe.hsvFrom[2], recipe.hsvTo[2], t), &red, &green, &blue);
+                Mr_HSV_to_RGB(Between(recipe.hsvFrom[0], recipe.hsvTo[0], t), Between(recipe.hsvFrom[1], recipe.hsvTo[1], t),
+                    Between(recipe.hsvFrom[2], recipe.hsvTo[2], t), &red, &green, &blue);
                 StorePixel(pixel, red, green, blue);
             }
         }
