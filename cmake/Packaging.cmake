@@ -1,9 +1,10 @@
 # The Debian packages, made by CPack from an install into /usr:
 #
-#   zevrin          the programs (install component "programs"), their
-#                   data, desktop entries, icons, metainfo and manual
-#                   pages; its library dependencies come from
-#                   dpkg-shlibdeps
+#   zevrin          the programs (install component "programs"): the
+#                   flight, its screensaver module and the studio, their
+#                   data, desktop entries, icons, metainfo, the studio's
+#                   MIME package file and manual pages; its library
+#                   dependencies come from dpkg-shlibdeps
 #   libzevrin-dev   the framework's headers, static libraries and CMake
 #                   package files (component "development")
 #
@@ -74,10 +75,17 @@ set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_SHLIBDEPS ON)
 # Text is drawn in the default sans-serif font that fontconfig finds.
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "fonts-dejavu-core")
-set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "flight over a tiled texture
+# The studio's recipe files are a type of the shared MIME database, with an
+# icon in the hicolor theme; its saved images are shown with xdg-open.
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_RECOMMENDS "shared-mime-info, hicolor-icon-theme, xdg-utils")
+set(CPACK_COMPONENT_PROGRAMS_DESCRIPTION "flight over a tiled texture, and a studio for its textures
 Zevrin covers the main screen with one borderless window and flies over a
 tiled texture, fifteen frames a second, until a click anywhere lands it.
-On its first run it asks for the language of its texts.")
+On its first run it asks for the language of its texts.
+.
+Zevrin Studio makes seamless textures for the flight from recipes of
+noise or turbulence, colour ramps, blurs and tints, saves them as images
+or as recipe files of their own, and flies over them full screen.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libzevrin-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)

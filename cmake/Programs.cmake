@@ -43,6 +43,13 @@ function(zevrin_desktop_files desktop metainfo)
     set_property(GLOBAL APPEND PROPERTY ZEVRIN_METAINFO_FILES ${metainfo})
 endfunction()
 
+# zevrin_mime_package(FILE): records a package file of the shared MIME
+# database for the test that compiles and checks it.
+function(zevrin_mime_package file)
+    get_filename_component(file ${file} ABSOLUTE)
+    set_property(GLOBAL APPEND PROPERTY ZEVRIN_MIME_PACKAGES ${file})
+endfunction()
+
 # The date of the sources, for the release entries of the desktop metadata
 # and of the packages' change logs: the last commit's when the tree is a
 # git checkout, else today's (SOURCE_DATE_EPOCH is honoured).
@@ -55,3 +62,26 @@ endif()
 if(NOT ZEVRIN_SOURCE_DATE)
     string(TIMESTAMP ZEVRIN_SOURCE_DATE "%Y-%m-%d" UTC)
 endif()
+
+# zevrin_install_program(TARGET): installs a program into the program
+# directory, which keeps its build shape under lib/zevrin, with a link to
+# it in bin.
+function(zevrin_install_program target)
+    install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_LIBDIR}/zevrin)
+    install(CODE "
+        file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+        file(CREATE_LINK ../${CMAKE_INSTALL_LIBDIR}/zevrin/${target}
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${target}\" SYMBOLIC)
+    ")
+endfunction()
+
+# zevrin_install_icons(PAINTED NAME CONTEXT): installs the icons make_icons
+# painted as <PAINTED>-<size>.png into the hicolor theme as NAME.png, in
+# CONTEXT ("apps" for a program, "mimetypes" for a file type).
+function(zevrin_install_icons painted name context)
+    foreach(size IN LISTS ZEVRIN_ICON_SIZES)
+        install(FILES ${ZEVRIN_ICON_DIR}/${painted}-${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/${context}
+            RENAME ${name}.png)
+    endforeach()
+endfunction()

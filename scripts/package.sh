@@ -4,7 +4,8 @@
 # desktop entries pass desktop-file-validate and the AppStream metainfo
 # appstreamcli validate --no-net. As root it then installs both packages
 # with apt-get, runs /usr/bin/Zevrin under Xvfb from a folder of its own
-# (first-run dialog, flight, click), builds and runs examples/hello against
+# (first-run dialog, flight, click), checks the studio beside it and its
+# recipe type in the MIME database, builds and runs examples/hello against
 # the installed framework, and purges both, checking that no file of them
 # is left behind.
 #
@@ -119,6 +120,17 @@ said=$("$saver" --version)
 [ -f /usr/share/xscreensaver/config/zevrin.xml ] || { echo "no xscreensaver description" >&2; exit 1; }
 echo "$saver: $said"
 
+echo "=== the installed studio"
+studio=$(readlink -f /usr/bin/ZevrinStudio)
+program_dir=$(dirname "$(readlink -f /usr/bin/Zevrin)")
+[ -x "$studio" ] && [ "$(dirname "$studio")" = "$program_dir" ] \
+    || { echo "/usr/bin/ZevrinStudio is not a program beside the flight in $program_dir" >&2; exit 1; }
+[ -f "$program_dir/data/image-saved.wav" ] || { echo "no image-saved.wav in $program_dir/data" >&2; exit 1; }
+# The shared MIME database's trigger has compiled the recipe type in.
+recipe_glob="application/x-zevrin-recipe:*.zrecipe"
+grep -qF "$recipe_glob" /usr/share/mime/globs2 || { echo "the MIME database has no $recipe_glob" >&2; exit 1; }
+echo "$studio, recipe files typed by the MIME database"
+
 echo "=== examples/hello against the installed framework"
 hello=$contents/hello
 cmake -S examples/hello -B "$hello" -G Ninja >/dev/null
@@ -134,6 +146,9 @@ left=$(comm -23 "$listing" "$before" | while IFS= read -r path; do
         echo "$path"
     fi
 done)
+if grep -qF "$recipe_glob" /usr/share/mime/globs2; then
+    left="$left${left:+$'\n'}the recipe type in /usr/share/mime/globs2"
+fi
 if [ -n "$left" ]; then
     echo "left behind after the purge:" >&2
     echo "$left" >&2

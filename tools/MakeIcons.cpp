@@ -1,17 +1,30 @@
-// make_icons: paints Zevrin's icon and writes it in the forms the program
-// needs: the 16 x 16 and 32 x 32 icons in system-palette indices
-// (mini.cmap8, large.cmap8) for the executable's resources, and PNG files
-// of several sizes for the desktop (zevrin-<size>.png).
+// make_icons: paints the programs' icons and writes each in the forms the
+// programs need: 16 x 16 and 32 x 32 icons in system-palette indices for
+// the executables' resources, and PNG files of several sizes for the
+// desktop.
 //
 //   make_icons OUTPUT_DIR
 //
-// The picture: a square of tiles in two tones of blue with a bright flight
-// path curving across it, the program in miniature. It is computed per
-// pixel from a formula, four by four samples a pixel, so every size is
-// sharp.
+// The icons, each computed per pixel from a formula, four by four samples
+// a pixel, so every size is sharp:
+//
+//   the flight (mini.cmap8, large.cmap8, zevrin-<size>.png): a square of
+//     tiles in two tones of blue with a bright flight path curving across
+//     it, the program in miniature;
+//   the studio (studio-mini.cmap8, studio-large.cmap8, studio-<size>.png):
+//     a tile of marbled texture, purple and orange, with a paintbrush
+//     laying a stroke of cyan across it;
+//   the studio's recipe files (recipe-mini.cmap8, recipe-large.cmap8,
+//     recipe-<size>.png): a page with a folded corner, lines of text and a
+//     swatch of the same texture.
+//
+// The indexed icons of the two programs are square with a dark frame; the
+// page's surroundings are B_TRANSPARENT_8_BIT there, and transparent in
+// every PNG, where the programs' squares also have rounded corners.
 
 #include "imaging/MPalette.h"
 #include "platform/interface/Bitmap.h"
+#include "platform/interface/GraphicsDefs.h"
 #include "platform/kernel/Errors.h"
 #include "platform/storage/File.h"
 #include "platform/translation/BitmapStream.h"
@@ -39,20 +52,56 @@ Colour Mix(Colour a, Colour b, float t)
         a.blue + (b.blue - a.blue) * t, a.alpha + (b.alpha - a.alpha) * t };
 }
 
-// The icon at (u, v) in [0, 1) x [0, 1); rounded corners are transparent
-// when rounded is set.
-Colour Sample(float u, float v, bool rounded)
+// An icon's colour at (u, v) in [0, 1) x [0, 1); rounded: for the PNG
+// forms (rounded corners), else for the indexed ones (a frame).
+using Sampler = Colour (*)(float u, float v, bool rounded);
+
+const Colour kTransparent { 0, 0, 0, 0 };
+const Colour kFrame { 0.06f, 0.14f, 0.30f, 1 };
+
+// Whether (u, v) lies outside the square with rounded corners.
+bool OutsideRoundedSquare(float u, float v)
 {
     const float radius = 0.16f;
-    if (rounded) {
-        float cu = std::clamp(u, radius, 1 - radius);
-        float cv = std::clamp(v, radius, 1 - radius);
-        if (std::hypot(u - cu, v - cv) > radius)
-            return Colour { 0, 0, 0, 0 };
-    }
+    float cu = std::clamp(u, radius, 1 - radius);
+    float cv = std::clamp(v, radius, 1 - radius);
+    return std::hypot(u - cu, v - cv) > radius;
+}
+
+// The indexed icons' frame along the square's edges.
+bool OnFrame(float u, float v)
+{
+    return std::min(std::min(u, 1 - u), std::min(v, 1 - v)) < 0.04f;
+}
+
+// How much of a stroke of half-width `half` along the segment from (u0, v0)
+// to (u1, v1) covers (u, v): 1 inside, 0 outside, a short ramp at the edge.
+float Stroke(float u, float v, float u0, float v0, float u1, float v1, float half)
+{
+    float du = u1 - u0, dv = v1 - v0;
+    float t = std::clamp(((u - u0) * du + (v - v0) * dv) / (du * du + dv * dv), 0.0f, 1.0f);
+    float distance = std::hypot(u - (u0 + t * du), v - (v0 + t * dv));
+    return std::clamp((half - distance) / 0.015f, 0.0f, 1.0f);
+}
+
+// The studio's texture: bands of purple and orange bent by two sines, as
+// turbulence bends the stripes of a marble.
+Colour Marble(float u, float v)
+{
+    const float tau = 6.2831853f;
+    const Colour purple { 0.30f, 0.14f, 0.46f, 1 };
+    const Colour orange { 0.99f, 0.63f, 0.24f, 1 };
+    float phase = 2 * u + 0.35f * std::sin(tau * 1.5f * v) + 0.22f * std::sin(tau * (u + 2 * v));
+    float band = 0.5f + 0.5f * std::sin(tau * phase);
+    return Mix(purple, orange, band * band * (3 - 2 * band));
+}
+
+Colour SampleFlight(float u, float v, bool rounded)
+{
+    if (rounded && OutsideRoundedSquare(u, v))
+        return kTransparent;
     const Colour light { 0.36f, 0.62f, 0.90f, 1 };
     const Colour dark { 0.13f, 0.32f, 0.62f, 1 };
-    const Colour border { 0.06f, 0.14f, 0.30f, 1 };
     const Colour path { 1.0f, 0.86f, 0.35f, 1 };
 
     // Tiles, shaded from the top left, in a 4 x 4 checker.
@@ -68,14 +117,71 @@ Colour Sample(float u, float v, bool rounded)
         colour = Mix(colour, path, std::clamp((0.055f - distance) / 0.02f, 0.0f, 1.0f));
 
     // A dark frame around the square.
-    float edge = std::min(std::min(u, 1 - u), std::min(v, 1 - v));
-    if (!rounded && edge < 0.04f)
-        colour = border;
+    if (!rounded && OnFrame(u, v))
+        colour = kFrame;
     return colour;
 }
 
+Colour SampleStudio(float u, float v, bool rounded)
+{
+    if (rounded && OutsideRoundedSquare(u, v))
+        return kTransparent;
+    Colour colour = Mix(Marble(u, v), Colour { 1, 1, 1, 1 }, 0.12f * (1 - (u + v) / 2));
+
+    // The stroke the brush has laid: a cyan swoosh along the bottom.
+    const Colour paint { 0.30f, 0.88f, 0.96f, 1 };
+    float swoosh = 0.80f - 0.10f * std::sin((u - 0.12f) * 4.0f);
+    if (u > 0.12f && u < 0.56f)
+        colour = Mix(colour, paint, std::clamp((0.045f - std::fabs(v - swoosh)) / 0.015f, 0.0f, 1.0f));
+
+    // The brush from the top right: its handle, the metal band and the
+    // bristles narrowing to the stroke's end.
+    const Colour handle { 0.50f, 0.24f, 0.10f, 1 };
+    const Colour band { 0.82f, 0.84f, 0.88f, 1 };
+    const Colour bristles { 0.98f, 0.90f, 0.55f, 1 };
+    colour = Mix(colour, Colour { 0, 0, 0, 1 }, 0.35f * Stroke(u, v, 0.92f, 0.12f, 0.60f, 0.44f, 0.075f));
+    colour = Mix(colour, handle, Stroke(u, v, 0.90f, 0.10f, 0.60f, 0.40f, 0.06f));
+    colour = Mix(colour, band, Stroke(u, v, 0.60f, 0.40f, 0.52f, 0.48f, 0.07f));
+    float along = std::clamp(((u - 0.52f) * -0.24f + (v - 0.48f) * 0.24f) / (2 * 0.24f * 0.24f), 0.0f, 1.0f);
+    colour = Mix(colour, bristles, Stroke(u, v, 0.52f, 0.48f, 0.28f, 0.72f, 0.07f * (1 - 0.75f * along)));
+    colour = Mix(colour, paint, Stroke(u, v, 0.36f, 0.64f, 0.28f, 0.72f, 0.05f * (1 - 0.75f * along)));
+
+    if (!rounded && OnFrame(u, v))
+        colour = kFrame;
+    return colour;
+}
+
+Colour SampleRecipe(float u, float v, bool)
+{
+    const float left = 0.16f, right = 0.84f, top = 0.04f, bottom = 0.96f, fold = 0.22f;
+    if (u < left || u > right || v < top || v > bottom)
+        return kTransparent;
+    // The folded corner: cut off above the diagonal, folded over below it.
+    float intoCorner = (u - (right - fold)) - (v - top);
+    if (intoCorner > 0)
+        return kTransparent;
+    const Colour ink { 0.32f, 0.33f, 0.38f, 1 };
+    float edge = std::min(std::min(u - left, right - u), std::min(v - top, bottom - v));
+    if (edge < 0.03f || intoCorner > -0.03f)
+        return ink;
+    if (u > right - fold && v < top + fold)
+        return Colour { 0.80f, 0.80f, 0.77f, 1 };
+
+    // Three lines of text beside the fold, the swatch, a line below it.
+    Colour colour { 0.97f, 0.96f, 0.92f, 1 };
+    const Colour text { 0.55f, 0.56f, 0.60f, 1 };
+    const float lines[] = { 0.15f, 0.23f, 0.31f };
+    for (float line : lines)
+        colour = Mix(colour, text, Stroke(u, v, 0.27f, line, 0.56f, line, 0.022f));
+    if (u > 0.26f && u < 0.74f && v > 0.40f && v < 0.80f) {
+        bool border = u < 0.28f || u > 0.72f || v < 0.42f || v > 0.78f;
+        return border ? ink : Marble((u - 0.26f) / 0.48f, (v - 0.40f) / 0.40f);
+    }
+    return Mix(colour, text, Stroke(u, v, 0.27f, 0.88f, 0.73f, 0.88f, 0.022f));
+}
+
 // Paints a size x size B_RGBA32 bitmap (bytes blue, green, red, alpha).
-BBitmap* Paint(int32 size, bool rounded)
+BBitmap* Paint(Sampler sample, int32 size, bool rounded)
 {
     BBitmap* bitmap = new BBitmap(BRect(0, 0, float(size - 1), float(size - 1)), B_RGBA32);
     if (bitmap->InitCheck() != B_OK) {
@@ -92,7 +198,7 @@ BBitmap* Paint(int32 size, bool rounded)
                 for (int sx = 0; sx < samples; sx++) {
                     float u = (float(x) + (float(sx) + 0.5f) / samples) / float(size);
                     float v = (float(y) + (float(sy) + 0.5f) / samples) / float(size);
-                    Colour c = Sample(u, v, rounded);
+                    Colour c = sample(u, v, rounded);
                     // Premultiplied while summing, so edges do not darken.
                     sum.red += c.red * c.alpha;
                     sum.green += c.green * c.alpha;
@@ -114,9 +220,9 @@ BBitmap* Paint(int32 size, bool rounded)
     return bitmap;
 }
 
-bool WriteIndexed(const std::string& path, int32 size)
+bool WriteIndexed(Sampler sample, const std::string& path, int32 size)
 {
-    BBitmap* bitmap = Paint(size, false);
+    BBitmap* bitmap = Paint(sample, size, false);
     if (bitmap == nullptr)
         return false;
     MPalette* palette = MPalette::GetSystemPalette();
@@ -125,7 +231,7 @@ bool WriteIndexed(const std::string& path, int32 size)
     for (int32 y = 0; y < size; y++) {
         const uint8* pixel = bits + y * bitmap->BytesPerRow();
         for (int32 x = 0; x < size; x++, pixel += 4)
-            indexes.push_back(palette->IndexFromColor(pixel[2], pixel[1], pixel[0]));
+            indexes.push_back(pixel[3] < 128 ? B_TRANSPARENT_8_BIT : palette->IndexFromColor(pixel[2], pixel[1], pixel[0]));
     }
     delete bitmap;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -133,9 +239,9 @@ bool WriteIndexed(const std::string& path, int32 size)
     return bool(out);
 }
 
-bool WritePng(const std::string& path, int32 size)
+bool WritePng(Sampler sample, const std::string& path, int32 size)
 {
-    BBitmap* bitmap = Paint(size, true);
+    BBitmap* bitmap = Paint(sample, size, true);
     if (bitmap == nullptr)
         return false;
     BBitmapStream stream(bitmap);
@@ -154,10 +260,27 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: make_icons OUTPUT_DIR\n");
         return 2;
     }
+    struct Icon {
+        Sampler sample;
+        // Before "mini.cmap8" and "large.cmap8" (the flight's have none,
+        // as its resources have always named them).
+        const char* indexedPrefix;
+        // Before "<size>.png".
+        const char* pngPrefix;
+    };
+    const Icon icons[] = {
+        { SampleFlight, "", "zevrin-" },
+        { SampleStudio, "studio-", "studio-" },
+        { SampleRecipe, "recipe-", "recipe-" },
+    };
     std::string dir = argv[1];
-    bool ok = WriteIndexed(dir + "/mini.cmap8", 16) && WriteIndexed(dir + "/large.cmap8", 32);
-    for (int32 size : { 16, 32, 48, 64, 128, 256 })
-        ok = ok && WritePng(dir + "/zevrin-" + std::to_string(size) + ".png", size);
+    bool ok = true;
+    for (const Icon& icon : icons) {
+        std::string indexed = dir + "/" + icon.indexedPrefix;
+        ok = ok && WriteIndexed(icon.sample, indexed + "mini.cmap8", 16) && WriteIndexed(icon.sample, indexed + "large.cmap8", 32);
+        for (int32 size : { 16, 32, 48, 64, 128, 256 })
+            ok = ok && WritePng(icon.sample, dir + "/" + icon.pngPrefix + std::to_string(size) + ".png", size);
+    }
     if (!ok) {
         std::fprintf(stderr, "make_icons: cannot write the icons into %s\n", argv[1]);
         return 1;
