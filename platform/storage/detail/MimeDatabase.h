@@ -22,8 +22,8 @@
 // The tables are read once and kept; Current() reads them again only when
 // the directories or one of their tables has changed (a new
 // update-mime-database run), so a lookup costs a few hash probes and a
-// call to Current() a stat per directory. A table is never changed once
-// made: any thread may use the one it holds.
+// call to Current() a stat or two per directory. A table is never changed
+// once made: any thread may use the one it holds.
 
 #pragma once
 
