@@ -1170,6 +1170,12 @@ TEST_F(FilePanelTest, KeysWorkWhileAHugeFolderIsStillBeingRead)
     std::string first = selected().name;
 
     filter.Release();
+    // The rest of the listing (every entry through the filter, which opens
+    // each) may take a while under a sanitizer on a small machine: a
+    // deadline of its own, well inside the test's time-out.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(80);
+    while (CountEntries(panel) < kCount && std::chrono::steady_clock::now() < deadline)
+        snooze(5000);
     ASSERT_TRUE(WaitEntries(panel, kCount));
     EXPECT_EQ(selected().name, first) << "the selection stays on its entry as the rest comes in";
     EXPECT_EQ(Directory(panel), folder);
