@@ -4,6 +4,9 @@
 // points the render samples). The share of each stage in the render's time
 // is reported as counters (noise, ramp, blur, tint, as fractions of the
 // total), and the median time ratio to the anchor is printed at the end.
+// The render shares its rows out among up to 8 threads; the anchor runs on
+// one, so the ratio is the render's wall time against one thread's worth
+// of its noise.
 
 #include "imaging/MImage.h"
 #include "imaging/Noise.h"
@@ -84,7 +87,7 @@ void BM_RenderDefault(benchmark::State& state)
 {
     RunRender(state, StudioRecipe());
 }
-BENCHMARK(BM_RenderDefault)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderDefault)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_NoiseLoopDefault(benchmark::State& state)
 {
@@ -96,7 +99,7 @@ void BM_RenderLarge(benchmark::State& state)
 {
     RunRender(state, LargeRecipe());
 }
-BENCHMARK(BM_RenderLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_NoiseLoopLarge(benchmark::State& state)
 {

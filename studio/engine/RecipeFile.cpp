@@ -52,7 +52,9 @@ bool CreateTemporary(const std::string& target, BFile* file, std::string* tempPa
     static std::atomic<uint32> sCounter { 0 };
     size_t slash = target.rfind('/');
     std::string folder = target.substr(0, slash + 1);
-    std::string leaf = target.substr(slash + 1);
+    // Cut short, so that the temporary name stays within the 255 bytes a
+    // name may have even beside a file whose name is that long.
+    std::string leaf = target.substr(slash + 1, 200);
     for (int attempt = 0; attempt < 100; attempt++) {
         char suffix[48];
         std::snprintf(suffix, sizeof(suffix), ".%ld.%u.tmp", long(::getpid()), unsigned(sCounter++));
@@ -143,7 +145,6 @@ RecipeError LoadRecipeFile(const char* path, StudioRecipe* out, MString* badFiel
     bool typed = TApplication::CheckType(path, kRecipeMimeType);
     if (!typed && HasType(path))
         return RecipeError::NotARecipe;
-    RecipeError damaged = typed ? RecipeError::Damaged : RecipeError::NotARecipe;
 
     BFile file(path, B_READ_ONLY);
     if (file.InitCheck() != B_OK)
@@ -151,15 +152,25 @@ RecipeError LoadRecipeFile(const char* path, StudioRecipe* out, MString* badFiel
     std::vector<char> bytes;
     if (ReadAtMost(file, size_t(kRecipeMaxFileSize), &bytes) != B_OK)
         return RecipeError::Unreadable;
-    if (bytes.size() > size_t(kRecipeMaxFileSize))
-        return damaged;
-
-    BMemoryIO input(static_cast<const void*>(bytes.data()), bytes.size());
-    BMessage archive;
-    if (archive.Unflatten(&input) != B_OK || input.Position() != off_t(bytes.size()))
-        return damaged;
-    RecipeError error = UnarchiveRecipe(archive, out, badField);
-    if (!typed && error == RecipeError::Damaged)
+    RecipeError error = ReadRecipeBytes(bytes.data(), bytes.size(), out, badField);
+    // Bytes that are not a recipe, in a file that does not say it is one.
+    if (!typed && error == RecipeError::Damaged) {
+        if (badField)
+            *badField = "";
         return RecipeError::NotARecipe;
+    }
     return error;
+}
+
+RecipeError ReadRecipeBytes(const void* bytes, size_t size, StudioRecipe* out, MString* badField)
+{
+    if (badField)
+        *badField = "";
+    if (bytes == nullptr || out == nullptr || size > size_t(kRecipeMaxFileSize))
+        return RecipeError::Damaged;
+    BMemoryIO input(bytes, size);
+    BMessage archive;
+    if (archive.Unflatten(&input) != B_OK || input.Position() != off_t(size))
+        return RecipeError::Damaged;
+    return UnarchiveRecipe(archive, out, badField);
 }

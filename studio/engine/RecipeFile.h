@@ -32,3 +32,8 @@ RecipeError SaveRecipeFile(const char* path, const StudioRecipe& recipe);
 // or mistyped fields; NewerVersion, OutOfRange (with *badField) as
 // UnarchiveRecipe gives them.
 RecipeError LoadRecipeFile(const char* path, StudioRecipe* out, MString* badField = nullptr);
+
+// Reads the bytes of a recipe file (exactly one flattened recipe message,
+// at most kRecipeMaxFileSize bytes) into *out, which is changed only on
+// None: Damaged for anything else, or as UnarchiveRecipe gives.
+RecipeError ReadRecipeBytes(const void* bytes, size_t size, StudioRecipe* out, MString* badField = nullptr);

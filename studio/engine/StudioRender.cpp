@@ -1,7 +1,10 @@
 // The renderer's stages. Each works row by row so that a cancel request is
 // seen within one row (one band of rows in the blur), and each is a plain
 // function of the recipe: no global state beyond the library's read-only
-// tables, so renders on several threads never meet.
+// tables, so renders on several threads never meet. The rows of a large
+// stage are shared out among a few threads of the render's own; every
+// pixel is computed the same way whichever thread computes it, so the
+// result does not depend on how the rows were shared.
 
 #include "studio/engine/StudioRender.h"
 
@@ -21,6 +24,8 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 using namespace studio::detail;
@@ -37,6 +42,58 @@ double MillisecondsSince(Clock::time_point start)
 bool Cancelled(const std::atomic<bool>* cancel)
 {
     return cancel != nullptr && cancel->load(std::memory_order_relaxed);
+}
+
+// The most threads one stage of a render runs on, this one among them.
+constexpr int32 kMaxWorkers = 8;
+// Work below this many steps (noise samples, filter taps) a thread is not
+// worth starting for.
+constexpr double kStepsPerWorker = 50000;
+
+// How many threads a stage of that many steps runs on.
+int32 WorkersFor(double steps)
+{
+    int32 cores = int32(std::max(1u, std::thread::hardware_concurrency()));
+    return int32(std::clamp(steps / kStepsPerWorker, 1.0, double(std::min(cores, kMaxWorkers))));
+}
+
+// Runs job(piece) for every piece from 0 to pieces - 1, on up to `workers`
+// threads, this one among them; each thread takes the next piece not yet
+// taken, so the pieces may run in any order but each runs once, and a
+// piece must write nothing another reads. The cancel flag is polled before
+// every piece. False when cancelled, when a job returned false or threw
+// (no memory), and then the remaining pieces are left undone.
+template<typename Job>
+bool RunPieces(int32 pieces, int32 workers, const std::atomic<bool>* cancel, const Job& job)
+{
+    std::atomic<int32> next { 0 };
+    std::atomic<bool> failed { false };
+    auto work = [&] {
+        try {
+            while (!failed.load(std::memory_order_relaxed) && !Cancelled(cancel)) {
+                int32 piece = next.fetch_add(1, std::memory_order_relaxed);
+                if (piece >= pieces)
+                    return;
+                if (!job(piece))
+                    failed.store(true, std::memory_order_relaxed);
+            }
+        } catch (const std::bad_alloc&) {
+            failed.store(true, std::memory_order_relaxed);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int32 i = 1; i < std::min(workers, pieces); i++) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            // No more threads: the ones running take the rest.
+            break;
+        }
+    }
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    return !failed.load() && !Cancelled(cancel);
 }
 
 // The library builds its noise table on the first Mr_Noise call without a
@@ -84,9 +141,8 @@ bool RenderField(const StudioRecipe& recipe, std::vector<float>& field, const st
     bool turbulence = recipe.noise == StudioNoise::Turbulence;
 
     field.resize(size_t(width) * size_t(height));
-    for (int32 y = 0; y < height; y++) {
-        if (Cancelled(cancel))
-            return false;
+    int32 workers = WorkersFor(double(width) * height * recipe.octaves);
+    bool done = RunPieces(height, workers, cancel, [&](int32 y) {
         float* row = &field[size_t(y) * size_t(width)];
         for (int32 x = 0; x < width; x++) {
             float sum = 0;
@@ -98,7 +154,10 @@ bool RenderField(const StudioRecipe& recipe, std::vector<float>& field, const st
             }
             row[x] = sum;
         }
-    }
+        return true;
+    });
+    if (!done)
+        return false;
     StretchField(field);
     return true;
 }
@@ -119,9 +178,9 @@ inline void StorePixel(unsigned char* pixel, uint8 red, uint8 green, uint8 blue)
 // The ramp stage: each value of the field to a colour.
 bool PaintRamp(const StudioRecipe& recipe, const std::vector<float>& field, Mt_image* out, const std::atomic<bool>* cancel)
 {
-    for (int32 y = 0; y < out->height; y++) {
-        if (Cancelled(cancel))
-            return false;
+    // An HSV colour costs about as much as a noise sample.
+    double steps = double(out->width) * out->height * (recipe.ramp == StudioRamp::HsvRange ? 1.0 : 0.1);
+    return RunPieces(out->height, WorkersFor(steps), cancel, [&](int32 y) {
         const float* values = &field[size_t(y) * size_t(out->width)];
         unsigned char* row = out->rows[y];
         for (int32 x = 0; x < out->width; x++) {
@@ -137,8 +196,8 @@ bool PaintRamp(const StudioRecipe& recipe, const std::vector<float>& field, Mt_i
                 StorePixel(pixel, red, green, blue);
             }
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 // A base image's pixel as red, green and blue, whatever its depth.
@@ -202,51 +261,38 @@ std::vector<std::vector<Tap>> AxisTaps(int32 sourceSize, int32 size)
     return taps;
 }
 
-// The base stage: the base image resampled into out, columns first.
+// The base stage: the base image resampled into out. Each output row is
+// first mixed from the source rows it takes (a line as wide as the base),
+// then resampled across; only that line is kept (one per thread), whatever
+// the base's size.
 bool ResampleBase(Mt_image* base, Mt_image* out, const std::atomic<bool>* cancel)
 {
     const Mt_palette* palette = base->pixelBytes == 1 ? MPalette::GetSystemPalette()->GetPalette() : nullptr;
     std::vector<std::vector<Tap>> columns = AxisTaps(base->width, out->width);
     std::vector<std::vector<Tap>> rows = AxisTaps(base->height, out->height);
-    // Each source row resampled across: base height x out width colours.
-    std::vector<float> across;
-    try {
-        across.resize(size_t(base->height) * size_t(out->width) * 3);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    std::vector<float> line(size_t(base->width) * 3);
-    for (int32 y = 0; y < base->height; y++) {
-        if (Cancelled(cancel))
-            return false;
-        for (int32 x = 0; x < base->width; x++)
-            ReadColor(base, palette, x, y, &line[size_t(x) * 3]);
-        float* into = &across[size_t(y) * size_t(out->width) * 3];
-        for (int32 x = 0; x < out->width; x++) {
-            float sum[3] = { 0, 0, 0 };
-            for (const Tap& tap : columns[size_t(x)]) {
-                for (int c = 0; c < 3; c++)
-                    sum[c] += tap.weight * line[size_t(tap.index) * 3 + size_t(c)];
-            }
-            std::memcpy(into + size_t(x) * 3, sum, sizeof(sum));
-        }
-    }
     auto toByte = [](float value) { return uint8(std::lround(std::clamp(value, 0.0f, 255.0f))); };
-    for (int32 y = 0; y < out->height; y++) {
-        if (Cancelled(cancel))
-            return false;
-        unsigned char* row = out->rows[y];
+    double steps = double(base->width) * out->height + double(out->width) * out->height;
+    return RunPieces(out->height, WorkersFor(steps), cancel, [&](int32 y) {
+        std::vector<float> mixed(size_t(base->width) * 3, 0.0f);
+        for (const Tap& row : rows[size_t(y)]) {
+            for (int32 x = 0; x < base->width; x++) {
+                float rgb[3];
+                ReadColor(base, palette, x, row.index, rgb);
+                for (int c = 0; c < 3; c++)
+                    mixed[size_t(x) * 3 + size_t(c)] += row.weight * rgb[c];
+            }
+        }
+        unsigned char* pixels = out->rows[y];
         for (int32 x = 0; x < out->width; x++) {
             float sum[3] = { 0, 0, 0 };
-            for (const Tap& tap : rows[size_t(y)]) {
-                const float* from = &across[(size_t(tap.index) * size_t(out->width) + size_t(x)) * 3];
+            for (const Tap& column : columns[size_t(x)]) {
                 for (int c = 0; c < 3; c++)
-                    sum[c] += tap.weight * from[c];
+                    sum[c] += column.weight * mixed[size_t(column.index) * 3 + size_t(c)];
             }
-            StorePixel(row + size_t(x) * 4, toByte(sum[0]), toByte(sum[1]), toByte(sum[2]));
+            StorePixel(pixels + size_t(x) * 4, toByte(sum[0]), toByte(sum[1]), toByte(sum[2]));
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 // The kernel the recipe asks for, or false when it asks for none.
@@ -284,10 +330,8 @@ bool BlurWrapped(Mt_image* image, Mt_filterKernel* kernel, const std::atomic<boo
     int32 r = kernel->radius;
     int32 width = image->width, height = image->height;
     int32 paddedWidth = width + 2 * r, paddedHeight = height + 2 * r;
-    // Bands tall enough that the rows read twice cost at most half again.
-    int32 band = std::max<int32>(32, 4 * r);
-    MImage padded, filtered;
-    if (!padded.InitRaw(paddedWidth, paddedHeight, 4) || !filtered.InitRaw(paddedWidth, std::min(band, height) + 2 * r, 4))
+    MImage padded;
+    if (!padded.InitRaw(paddedWidth, paddedHeight, 4))
         return false;
     Mt_image* source = padded.GetImage();
     for (int32 y = 0; y < paddedHeight; y++) {
@@ -296,19 +340,34 @@ bool BlurWrapped(Mt_image* image, Mt_filterKernel* kernel, const std::atomic<boo
         for (int32 x = 0; x < paddedWidth; x++)
             std::memcpy(to + size_t(x) * 4, from + size_t(((x - r) % width + width) % width) * 4, 4);
     }
-    for (int32 first = 0; first < height; first += band) {
-        if (Cancelled(cancel))
-            return false;
+
+    int64 taps = 0;
+    for (int32 k = 0; k <= 2 * r; k++)
+        for (int32 m = 0; m <= 2 * r; m++)
+            taps += kernel->weights[k][m] != 0;
+    int32 workers = WorkersFor(double(width) * height * double(taps) / 4);
+    // Bands of at least max(32, 4r) rows, so that the 2r rows each band
+    // reads beyond its own cost at most half again, in a whole number of
+    // rounds of the workers.
+    int32 longest = std::max<int32>(32, 4 * r);
+    int32 rounds = std::max<int32>(1, int32(std::lround(double(height) / (double(workers) * longest))));
+    int32 bands = std::min(height, workers * rounds);
+    int32 band = (height + bands - 1) / bands;
+    return RunPieces((height + band - 1) / band, workers, cancel, [&](int32 piece) {
+        int32 first = piece * band;
         int32 count = std::min(band, height - first);
+        MImage filtered;
+        if (!filtered.InitRaw(paddedWidth, count + 2 * r, 4))
+            return false;
         // Tile rows [first, first + count) are padded rows from first + r;
         // their taps reach r rows further each way.
         Mt_image in = RowsOf(*source, first, count + 2 * r);
-        Mt_image result = RowsOf(*filtered.GetImage(), 0, count + 2 * r);
-        Mr_FilterImage(&in, &result, kernel, true, false);
+        Mr_FilterImage(&in, filtered.GetImage(), kernel, true, false);
+        Mt_image* result = filtered.GetImage();
         for (int32 y = 0; y < count; y++)
-            std::memcpy(image->rows[first + y], result.bits + ptrdiff_t(y + r) * result.rowBytes + ptrdiff_t(r) * 4, size_t(width) * 4);
-    }
-    return true;
+            std::memcpy(image->rows[first + y], result->rows[y + r] + ptrdiff_t(r) * 4, size_t(width) * 4);
+        return true;
+    });
 }
 
 // The tint stage, one row at a time.
@@ -324,11 +383,31 @@ bool TintRows(const StudioRecipe& recipe, Mt_image* image, const std::atomic<boo
     return true;
 }
 
+// A raw copy of an image's pixels, at its depth.
+bool CopyImage(MImage* from, MImage* to)
+{
+    Mt_image* source = from->GetImage();
+    if (!to->InitRaw(source->width, source->height, source->pixelBytes))
+        return false;
+    for (int32 y = 0; y < source->height; y++)
+        std::memcpy(to->GetImage()->rows[y], source->rows[y], size_t(source->width) * size_t(source->pixelBytes));
+    return true;
+}
+
 bool Render(const StudioRecipe& recipe, MImage* base, MImage* out, const std::atomic<bool>* cancel, StudioRenderTimes& times)
 {
     if (out == nullptr || CheckRecipe(recipe) != RecipeError::None)
         return false;
     EnsureNoiseTable();
+    // A base that is the output itself is read from a copy: initialising
+    // the output may release the base's pixels, and resampling in place
+    // would read pixels already written.
+    MImage copy;
+    if (base != nullptr && base == out && base->IsValid()) {
+        if (!CopyImage(base, &copy))
+            return false;
+        base = &copy;
+    }
     if (!out->Initialize(recipe.width, recipe.height, 4))
         return false;
     Mt_image* image = out->GetImage();

@@ -31,6 +31,7 @@ struct StudioRenderTimes {
 // so that the tile stays seamless; the tint. `base`, when not null and
 // valid (any depth), is resampled to the recipe's size with wrapped
 // neighbours and replaces noise and ramp; blur and tint then work on it.
+// `base` may be `out` itself (the last texture as the base of the next).
 //
 // `cancel`, when not null, is polled between rows (between bands of rows in
 // the blur). Returns false, with `out` released, when cancelled, when the

@@ -107,6 +107,17 @@ TEST(RecipeFile, SavingOverAFileReplacesItAndKeepsItsPermissions)
     EXPECT_EQ(Names(temp.Path()).size(), 1u);
 }
 
+TEST(RecipeFile, AFileWithTheLongestNameCanBeSaved)
+{
+    TempDirectory temp;
+    std::string path = temp / std::string(255, 'n');
+    ASSERT_EQ(SaveRecipeFile(path.c_str(), Saved()), RecipeError::None);
+    StudioRecipe loaded;
+    ASSERT_EQ(LoadRecipeFile(path.c_str(), &loaded), RecipeError::None);
+    EXPECT_TRUE(loaded == Saved());
+    EXPECT_EQ(Names(temp.Path()).size(), 1u);
+}
+
 TEST(RecipeFile, SavingThroughALinkUpdatesTheFileItNames)
 {
     TempDirectory temp;

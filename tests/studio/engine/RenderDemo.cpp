@@ -6,16 +6,15 @@
 //
 // Names are the recipe's archive names (width, seed, scale, octaves, noise,
 // ramp, colorFrom as 0xRRGGBB, ..., tintAmount); unnamed values keep the
-// default recipe's.
+// default recipe's; recipe=PATH also saves the recipe as a file.
 
 #include "imaging/MImage.h"
 #include "imaging/MPalette.h"
 #include "platform/app/Message.h"
-#include "platform/kernel/Errors.h"
-#include "platform/storage/File.h"
-#include "platform/translation/BitmapStream.h"
-#include "platform/translation/TranslatorRoster.h"
+#include "studio/engine/RecipeFile.h"
 #include "studio/engine/StudioRender.h"
+
+#include "tests/studio/engine/PngFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,17 +22,6 @@
 #include <string>
 
 namespace {
-
-bool WritePng(MImage& image, const std::string& path)
-{
-    BFile file(path.c_str(), B_WRITE_ONLY | B_CREATE_FILE | B_ERASE_FILE);
-    if (file.InitCheck() != B_OK)
-        return false;
-    BBitmapStream stream(image.DetatchBitmap());
-    // Without a translator named, the roster takes one that reads the
-    // bitmap stream and writes PNG.
-    return BTranslatorRoster::Default()->Translate(&stream, nullptr, nullptr, &file, four_char_code("PNG ")) == B_OK;
-}
 
 // The tile repeated 3 x 3 into a new 32-bit image.
 bool Tile3x3(MImage& tile, MImage* out)
@@ -73,6 +61,7 @@ int main(int argc, char** argv)
         return 2;
     }
     StudioRecipe recipe;
+    std::string recipePath;
     BMessage archive;
     ArchiveRecipe(recipe, &archive);
     for (int i = 2; i < argc; i++) {
@@ -81,7 +70,9 @@ int main(int argc, char** argv)
         if (equals == std::string::npos)
             continue;
         std::string name = argument.substr(0, equals), value = argument.substr(equals + 1);
-        if (name == "tintAmount")
+        if (name == "recipe")
+            recipePath = value;
+        else if (name == "tintAmount")
             archive.ReplaceFloat(name.c_str(), std::strtof(value.c_str(), nullptr));
         else if (name == "basePath")
             archive.ReplaceString(name.c_str(), value.c_str());
@@ -92,6 +83,10 @@ int main(int argc, char** argv)
     if (UnarchiveRecipe(archive, &recipe, &badField) != RecipeError::None) {
         std::fprintf(stderr, "studio_render_demo: bad value for %s\n", badField.GetBuffer());
         return 2;
+    }
+    if (!recipePath.empty() && SaveRecipeFile(recipePath.c_str(), recipe) != RecipeError::None) {
+        std::fprintf(stderr, "studio_render_demo: cannot save %s\n", recipePath.c_str());
+        return 1;
     }
     MImage base, tile, tiled, flight, shown;
     bool haveBase = !recipe.basePath.IsEmpty() && base.Initialize(recipe.basePath.GetBuffer(), 4);

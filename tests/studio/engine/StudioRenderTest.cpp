@@ -6,6 +6,9 @@
 #include "imaging/Noise.h"
 #include "studio/engine/detail/NoiseSpace.h"
 
+#include "tests/platform/storage/TempDirectory.h"
+#include "tests/studio/engine/PngFile.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,11 +78,53 @@ uint8 Lerp(uint8 from, uint8 to, float t)
     return uint8(std::lround(float(from) + (float(to) - float(from)) * t));
 }
 
+// The blur (every tap taken from the tile as an endless plane, coordinates
+// modulo the size) and the tint (as the alpha product table defines it,
+// floor(a * v / 255)) of the reference rendering.
+void ReferenceFilters(const StudioRecipe& recipe, Picture& picture)
+{
+    int32 width = picture.width, height = picture.height;
+    Mt_filterKernel kernel;
+    bool blurred = false;
+    if (recipe.blur == StudioBlur::Blur && recipe.blurRadius > 0) {
+        Mr_PrepareBlur(&kernel, recipe.blurRadius);
+        blurred = true;
+    } else if (recipe.blur == StudioBlur::Motion && recipe.motionLength > 0) {
+        Mr_PrepareMotionBlur(&kernel, recipe.motionLength, recipe.motionAngle);
+        blurred = true;
+    }
+    if (blurred) {
+        Picture source = picture;
+        int32 r = kernel.radius;
+        for (int32 y = 0; y < height; y++) {
+            for (int32 x = 0; x < width; x++) {
+                int32 sums[3] = { 0, 0, 0 };
+                for (int32 k = 0; k <= 2 * r; k++) {
+                    for (int32 m = 0; m <= 2 * r; m++) {
+                        const uint8* tap = source.At(((x - r + m) % width + width) % width, ((y - r + k) % height + height) % height);
+                        for (int c = 0; c < 3; c++)
+                            sums[c] += kernel.weights[k][m] * tap[c];
+                    }
+                }
+                for (int c = 0; c < 3; c++)
+                    picture.At(x, y)[c] = uint8(std::clamp(sums[c] / kernel.divisor, 0, 255));
+            }
+        }
+    }
+
+    int32 amount = int32(std::lround(recipe.tintAmount * 255.0f));
+    if (amount > 0) {
+        uint8 tint[3] = { recipe.tint.blue, recipe.tint.green, recipe.tint.red };
+        for (size_t i = 0; i < picture.bytes.size(); i += 4) {
+            for (int c = 0; c < 3; c++)
+                picture.bytes[i + size_t(c)] = uint8(amount * tint[c] / 255 + (255 - amount) * picture.bytes[i + size_t(c)] / 255);
+        }
+    }
+}
+
 // The texture as the engine is meant to paint it, one pixel at a time with
 // the library's calls: the octave sum at the pixel's point, stretched over
-// the tile; the ramp; the kernel applied with every tap taken from the tile
-// as an endless plane (coordinates modulo the size); the tint as the alpha
-// product table defines it, floor(a * v / 255).
+// the tile; the ramp; then the filters above.
 Picture ReferenceRender(const StudioRecipe& recipe)
 {
     int32 width = recipe.width, height = recipe.height;
@@ -129,42 +174,7 @@ Picture ReferenceRender(const StudioRecipe& recipe)
         }
     }
 
-    Mt_filterKernel kernel;
-    bool blurred = false;
-    if (recipe.blur == StudioBlur::Blur && recipe.blurRadius > 0) {
-        Mr_PrepareBlur(&kernel, recipe.blurRadius);
-        blurred = true;
-    } else if (recipe.blur == StudioBlur::Motion && recipe.motionLength > 0) {
-        Mr_PrepareMotionBlur(&kernel, recipe.motionLength, recipe.motionAngle);
-        blurred = true;
-    }
-    if (blurred) {
-        Picture source = picture;
-        int32 r = kernel.radius;
-        for (int32 y = 0; y < height; y++) {
-            for (int32 x = 0; x < width; x++) {
-                int32 sums[3] = { 0, 0, 0 };
-                for (int32 k = 0; k <= 2 * r; k++) {
-                    for (int32 m = 0; m <= 2 * r; m++) {
-                        const uint8* tap = source.At(((x - r + m) % width + width) % width, ((y - r + k) % height + height) % height);
-                        for (int c = 0; c < 3; c++)
-                            sums[c] += kernel.weights[k][m] * tap[c];
-                    }
-                }
-                for (int c = 0; c < 3; c++)
-                    picture.At(x, y)[c] = uint8(std::clamp(sums[c] / kernel.divisor, 0, 255));
-            }
-        }
-    }
-
-    int32 amount = int32(std::lround(recipe.tintAmount * 255.0f));
-    if (amount > 0) {
-        uint8 tint[3] = { recipe.tint.blue, recipe.tint.green, recipe.tint.red };
-        for (size_t i = 0; i < picture.bytes.size(); i += 4) {
-            for (int c = 0; c < 3; c++)
-                picture.bytes[i + size_t(c)] = uint8(amount * tint[c] / 255 + (255 - amount) * picture.bytes[i + size_t(c)] / 255);
-        }
-    }
+    ReferenceFilters(recipe, picture);
     return picture;
 }
 
@@ -600,6 +610,37 @@ TEST(StudioRender, ABaseImageIsAveragedWhenShrunkAndWrapsWhenEnlarged)
     }
 }
 
+TEST(StudioRender, TheOutputCanBeItsOwnBase)
+{
+    MImage base;
+    FillBase(base, 40, 20, 4);
+    struct {
+        const char* name;
+        int32 width, height;
+    } cases[] = { { "the same size", 40, 20 }, { "enlarged", 80, 60 }, { "shrunk", 20, 16 } };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.name);
+        StudioRecipe recipe;
+        recipe.width = item.width;
+        recipe.height = item.height;
+        recipe.blur = StudioBlur::None;
+        Picture expected = Render(recipe, &base);
+        MImage image;
+        FillBase(image, 40, 20, 4);
+        ASSERT_TRUE(RenderRecipe(recipe, &image, &image));
+        Picture actual = PictureOf(image);
+        EXPECT_TRUE(actual.bytes == expected.bytes) << FirstDifference(actual, expected);
+    }
+}
+
+TEST(StudioRender, AnInvalidBaseImageIsNoBaseImage)
+{
+    MImage invalid;
+    StudioRecipe recipe = Make(32, 24, 8, 1, 3, StudioNoise::Noise, StudioRamp::TwoColors);
+    Picture withInvalid = Render(recipe, &invalid);
+    EXPECT_TRUE(withInvalid.bytes == Render(recipe).bytes);
+}
+
 TEST(StudioRender, BlurAndTintWorkOnTheBaseImage)
 {
     MImage base;
@@ -607,12 +648,16 @@ TEST(StudioRender, BlurAndTintWorkOnTheBaseImage)
     StudioRecipe recipe;
     recipe.width = 20;
     recipe.height = 20;
-    recipe.tint = { 0, 0, 0, 255 };
-    recipe.tintAmount = 1;
+    recipe.blur = StudioBlur::Blur;
+    recipe.blurRadius = 2;
+    recipe.tint = { 200, 0, 90, 255 };
+    recipe.tintAmount = 0.4f;
+    Picture expected = PictureOf(base);
+    for (size_t i = 3; i < expected.bytes.size(); i += 4)
+        expected.bytes[i] = 255;
+    ReferenceFilters(recipe, expected);
     Picture out = Render(recipe, &base);
-    for (int32 y = 0; y < 20; y++)
-        for (int32 x = 0; x < 20; x++)
-            ASSERT_EQ(Difference(out.At(x, y), (const uint8[]) { 0, 0, 0 }), 0) << "at (" << x << ", " << y << ")";
+    EXPECT_TRUE(out.bytes == expected.bytes) << FirstDifference(out, expected);
 }
 
 TEST(StudioRender, ReduceForFlightIsTheFlightsLoadOfTheTexture)
@@ -629,6 +674,16 @@ TEST(StudioRender, ReduceForFlightIsTheFlightsLoadOfTheTexture)
     ASSERT_TRUE(ReduceForFlight(&tile, &again));
     for (int32 y = 0; y < 40; y++)
         ASSERT_EQ(0, std::memcmp(reduced.GetImage()->rows[y], again.GetImage()->rows[y], 48)) << "row " << y;
+
+    // The flight's own load of the texture saved as a file.
+    TempDirectory temp;
+    std::string path = temp / "texture.png";
+    ASSERT_TRUE(WritePng(tile, path));
+    ASSERT_TRUE(loaded.Initialize(path.c_str(), 1));
+    ASSERT_EQ(loaded.GetWidth(), 48);
+    ASSERT_EQ(loaded.GetHeight(), 40);
+    for (int32 y = 0; y < 40; y++)
+        ASSERT_EQ(0, std::memcmp(reduced.GetImage()->rows[y], loaded.GetImage()->rows[y], 48)) << "row " << y;
 
     MImage depth2;
     ASSERT_TRUE(depth2.Initialize(4, 4, 2));
