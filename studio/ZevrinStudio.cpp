@@ -1,7 +1,9 @@
 #include "studio/ZevrinStudio.h"
 
 #include "studio/StudioDefs.h"
+#include "studio/StudioText.h"
 #include "studio/StudioWindow.h"
+#include "studio/engine/RecipeFile.h"
 
 ZevrinStudio::ZevrinStudio()
     : TApplication(kStudioSignature, kStudioSettingsFile)
@@ -12,6 +14,9 @@ ZevrinStudio::~ZevrinStudio() = default;
 
 void ZevrinStudio::ReadyToRun()
 {
+    // Recipes are documents of their own type, described in the user's
+    // language and shown with the program's recipe icon.
+    RegisterIcon(kRecipeMimeType, StudioText(kRecipeTypeDescription).GetBuffer());
     // The window shows itself and belongs to the platform from then on.
     new StudioWindow();
 }
