@@ -15,9 +15,12 @@
 
 #include <memory>
 
-enum class PreviewTiling { Alone, ThreeByThree };
-enum class PreviewZoom { Actual, Double };
-enum class PreviewColors { Full, AsFlown };
+enum class PreviewTiling { Alone,
+    ThreeByThree };
+enum class PreviewZoom { Actual,
+    Double };
+enum class PreviewColors { Full,
+    AsFlown };
 
 class PreviewView : public BView {
 public:

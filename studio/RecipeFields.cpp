@@ -48,7 +48,8 @@ const FieldRow& Row(RecipeField field)
 // The byte of a colour that a channel field stands for.
 uint8* Channel(rgb_color* color, int32 channel)
 {
-    return channel == 0 ? &color->red : channel == 1 ? &color->green : &color->blue;
+    return channel == 0 ? &color->red : channel == 1 ? &color->green
+                                                     : &color->blue;
 }
 
 uint8* ChannelOf(StudioRecipe* recipe, RecipeField field)
@@ -123,7 +124,8 @@ void SetFieldValue(StudioRecipe* recipe, RecipeField field, int32 value)
         return;
     }
     if (uint8* byte = ChannelOf(recipe, field)) {
-        *byte = uint8(value < 0 ? 0 : value > 255 ? 255 : value);
+        *byte = uint8(value < 0 ? 0 : value > 255 ? 255
+                                                  : value);
         return;
     }
     assert(false && "the tint amount is a decimal field");

@@ -62,7 +62,10 @@ public:
     bool IsBusy();
 
 private:
-    enum class State { Idle, Waiting, Rendering, Stopped };
+    enum class State { Idle,
+        Waiting,
+        Rendering,
+        Stopped };
 
     void Loop();
 

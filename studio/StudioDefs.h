@@ -12,8 +12,8 @@ inline constexpr char kStudioName[] = "Zevrin Studio";
 // The window's name in the preferences store (its frame is "StudioWindow_pos").
 inline constexpr char kStudioWindowName[] = "StudioWindow";
 // The sound played when an image has been saved: data/<name> beside the
-// program (shared with the flight's data, hence the prefix).
-inline constexpr char kStudioSavedSound[] = "studio-saved.wav";
+// program, made by tools/make_sound.
+inline constexpr char kStudioSavedSound[] = "image-saved.wav";
 
 // Ids of the studio's texts in data/strings. The flight's texts, in the
 // same file, keep the ids below 100.
@@ -129,4 +129,6 @@ enum : uint32 {
 };
 
 // The choice fields.
-enum class StudioChoice : int32 { Pattern, Ramp, Blur };
+enum class StudioChoice : int32 { Pattern,
+    Ramp,
+    Blur };

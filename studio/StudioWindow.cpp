@@ -1,5 +1,6 @@
 #include "studio/StudioWindow.h"
 
+#include "app/FlightWindow.h"
 #include "framework/TApplication.h"
 #include "framework/TPreferences.h"
 #include "platform/app/AppDefs.h"
@@ -22,6 +23,7 @@
 #include "studio/engine/RecipeFile.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -356,6 +358,14 @@ void StudioWindow::MessageReceived(BMessage* message)
     case kMenuAsFlown:
         SetView(message->what);
         break;
+    case kMenuFly:
+        Fly();
+        break;
+    case kFlightWindowClosed:
+        // The flight has landed: the texture can be flown again.
+        mFlying = false;
+        UpdateControls();
+        break;
     case kMenuAbout:
         ShowAbout();
         break;
@@ -508,6 +518,7 @@ void StudioWindow::UpdateControls()
     Field(RecipeField::MotionLength)->SetEnabled(mRecipe.blur == StudioBlur::Motion);
     EnableMenu(kMenuRemoveImage, !noise);
     EnableMenu(kMenuShowSavedImage, !mSavedImagePath.IsEmpty());
+    EnableMenu(kMenuFly, !mFlying);
 }
 
 void StudioWindow::UpdateTitle()
@@ -542,8 +553,16 @@ void StudioWindow::RenderDone()
     mShown = result.generation;
     mPreview->SetImages(std::move(result.texture), std::move(result.flight));
     // A newer render is on its way: the status bar keeps saying so.
-    if (mShown == mRequested)
-        SetStatusBar(StudioText(kStatusRendered, { width, height, MillisecondsText(result.times.total) }).GetBuffer());
+    if (mShown != mRequested)
+        return;
+    SetStatusBar(StudioText(kStatusRendered, { width, height, MillisecondsText(result.times.total) }).GetBuffer());
+    // For scripts that drive the program (its end-to-end test): one line
+    // each time the preview shows the newest recipe.
+    static const bool sTrace = std::getenv("ZEVRIN_STUDIO_TRACE") != nullptr;
+    if (sTrace) {
+        std::printf("studio: shown %s x %s\n", width.GetBuffer(), height.GetBuffer());
+        std::fflush(stdout);
+    }
 }
 
 bool StudioWindow::ConfirmDiscard(AfterSave after)
@@ -716,6 +735,18 @@ void StudioWindow::RefsReceived(BMessage* message)
         OpenRecipe(path.Path());
     else
         OpenImage(path.Path());
+}
+
+void StudioWindow::Fly()
+{
+    MImage* texture = mPreview->Texture();
+    if (mFlying || texture == nullptr || !texture->IsValid())
+        return;
+    // The flight copies the texture and shows itself over every window; it
+    // tells this window when it has been ended (a click or Escape).
+    new FlightWindow(texture, BMessenger(this));
+    mFlying = true;
+    UpdateControls();
 }
 
 void StudioWindow::ShowAbout()

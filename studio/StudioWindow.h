@@ -8,6 +8,10 @@
 // whether to save them; once it closes it stores its frame and ends the
 // program.
 //
+// With ZEVRIN_STUDIO_TRACE set in the environment, the window prints
+// "studio: shown W x H" on standard output each time the preview shows the
+// newest recipe, for scripts that drive the program.
+//
 // Made on the application's thread; everything else runs on the window's
 // own thread, as the platform calls its hooks. The accessors for tests need
 // the window locked.
@@ -48,6 +52,7 @@ public:
     BTextControl* Field(RecipeField field) const { return mFields[size_t(field)]; }
     ChoiceField* Choice(StudioChoice choice) const { return mChoices[size_t(choice)]; }
     PreviewView* Preview() const { return mPreview; }
+    bool IsFlying() const { return mFlying; }
     // The generation of the last render asked for, and of the one shown.
     int64 RequestedGeneration() const { return mRequested; }
     int64 ShownGeneration() const { return mShown; }
@@ -62,8 +67,12 @@ protected:
 
 private:
     // What to do once a recipe has been saved through the save panel.
-    enum class AfterSave { Nothing, Quit, New, OpenRecipe };
-    enum class OpenKind { Recipe, Image };
+    enum class AfterSave { Nothing,
+        Quit,
+        New,
+        OpenRecipe };
+    enum class OpenKind { Recipe,
+        Image };
 
     void BuildMenus();
     void BuildFields(BRect area);
@@ -92,6 +101,7 @@ private:
     void SaveRequested(BMessage* message);
     void SaveImageRequested(BMessage* message);
     void RefsReceived(BMessage* message);
+    void Fly();
     void ShowAbout();
     void AlertRecipeError(RecipeError error, const char* path, const MString& badField);
     void SetView(uint32 command);
@@ -115,4 +125,6 @@ private:
     AfterSave mAfterSave = AfterSave::Nothing;
     // While ShowRecipe writes the fields, their edits are not the user's.
     bool mShowingRecipe = false;
+    // A flight window over the texture is open.
+    bool mFlying = false;
 };

@@ -121,6 +121,20 @@ namespace {
                 reinterpret_cast<const unsigned char*>(states.data()), int(states.size()));
     }
 
+    // The title in UTF-8 whatever the process's locale, as EWMH's
+    // _NET_WM_NAME and as WM_NAME of type UTF8_STRING: SDL converts it
+    // through the C library's locale, and in the C locale (a program that
+    // never calls setlocale) a title with any character beyond ASCII left
+    // _NET_WM_NAME as it was and WM_NAME garbled.
+    void SetUtf8Title(::Display* display, ::Window window, const std::string& title)
+    {
+        Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
+        for (Atom name : { XInternAtom(display, "_NET_WM_NAME", False), XA_WM_NAME }) {
+            XChangeProperty(display, window, name, utf8String, 8, PropModeReplace,
+                reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+        }
+    }
+
     void SetDesktop(::Display* display, ::Window window, uint32 workspaces, bool mapped)
     {
         Atom netWmDesktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
@@ -221,6 +235,7 @@ void ApplyX11Hints(SDL_Window* window, const WindowSettings& settings, bool mapp
     SetFocusHint(display, xWindow, (settings.flags & B_AVOID_FOCUS) == 0);
     SetFunctions(display, xWindow, settings);
     SetDesktop(display, xWindow, settings.workspaces, mapped);
+    SetUtf8Title(display, xWindow, settings.title);
     XSync(display, False);
     XSetErrorHandler(previous);
 }

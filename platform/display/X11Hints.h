@@ -2,7 +2,8 @@
 // window's X11 handle: keep-below (B_AVOID_FRONT), never-focus
 // (B_AVOID_FOCUS), the functions the window manager offers (B_NOT_MOVABLE,
 // B_NOT_RESIZABLE, B_NOT_CLOSABLE, B_NOT_ZOOMABLE, B_NOT_MINIMIZABLE) and
-// the workspaces.
+// the workspaces; and the title in UTF-8 (_NET_WM_NAME), which SDL leaves
+// unchanged for titles beyond ASCII in the C locale.
 //
 // Wayland has no protocol for any of these in SDL's hands (no stacking
 // below, no focus refusal, no workspaces, moving is always the

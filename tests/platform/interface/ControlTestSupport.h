@@ -44,12 +44,14 @@ inline bool WaitShown(BWindow* window)
     return WaitFor([&] { return !window->IsHidden() && zevrin::display::SyncWindow(window) == B_OK; });
 }
 
-inline void PressKey(BWindow* window, zevrin::display::InputEvent::Key key, const char* text = "")
+inline void PressKey(BWindow* window, zevrin::display::InputEvent::Key key, const char* text = "",
+    uint32 modifiers = 0)
 {
     zevrin::display::InputEvent down;
     down.kind = zevrin::display::InputEvent::Kind::KeyDown;
     down.key = key;
     down.text = text;
+    down.modifiers = modifiers;
     zevrin::display::InjectInput(window, down);
     zevrin::display::InputEvent up = down;
     up.kind = zevrin::display::InputEvent::Kind::KeyUp;
