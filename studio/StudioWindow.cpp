@@ -147,7 +147,6 @@ StudioWindow::StudioWindow(bigtime_t debounce)
     mSavedRecipe = mRecipe;
     ShowRecipe();
     RecipeChanged();
-    Show();
 }
 
 StudioWindow::~StudioWindow()

@@ -37,7 +37,9 @@ class RenderWorker;
 
 class StudioWindow : public TWindow {
 public:
-    // debounce: how long edits must pause before a render starts.
+    // debounce: how long edits must pause before a render starts. The
+    // window is made hidden: the maker shows it once it is whole (a
+    // subclass's constructor included), which starts its thread.
     explicit StudioWindow(bigtime_t debounce = 150000);
     ~StudioWindow() override;
 

@@ -17,6 +17,6 @@ void ZevrinStudio::ReadyToRun()
     // Recipes are documents of their own type, described in the user's
     // language and shown with the program's recipe icon.
     RegisterIcon(kRecipeMimeType, StudioText(kRecipeTypeDescription).GetBuffer());
-    // The window shows itself and belongs to the platform from then on.
-    new StudioWindow();
+    // Shown, the window belongs to the platform.
+    (new StudioWindow())->Show();
 }

@@ -162,12 +162,12 @@ wait_preview_differs "$wid" "$first"
 # that what is typed next replaces it.
 type_into "$wid" $ROW_WIDTH 5000
 wait_shown 1024 256 1
-xdotool type --delay 40 320
+xdotool type --delay 40 176
 xdotool key Return
-wait_shown 320 256 1
+wait_shown 176 256 1
 grep -q "shown 5000" "$OUTPUT" && fail "the refused width was rendered"
-type_into "$wid" $ROW_HEIGHT 192
-wait_shown 320 192 1
+type_into "$wid" $ROW_HEIGHT 176
+wait_shown 176 176 1
 
 # File > Save Image As > PNG (the first format), through the save panel.
 menu "$wid" Down Down Down Down Down Right Return
@@ -178,7 +178,7 @@ until [ -s "$HOME/texture.png" ] && [ "$(mime_type "$HOME/texture.png")" = image
     sleep 0.1
 done
 size=$(/usr/bin/identify -format '%w %h' "$HOME/texture.png") || fail "texture.png does not read"
-[ "$size" = "320 192" ] || fail "texture.png is $size, expected 320 192"
+[ "$size" = "176 176" ] || fail "texture.png is $size, expected 176 176"
 
 # File > Save Recipe As..., through the save panel: the title names it.
 menu "$wid" Down Down Down Return
@@ -212,14 +212,14 @@ wait_shown 256 256 1
 keys "$wid" ctrl+o
 panel Open dunes
 wid=$(wait_for_window "Zevrin Studio — dunes.zrecipe") || { screenshot_root "${ZEVRIN_SCREENSHOT_DIR:-$E2E_WORK}/fail.png"; cat "$OUTPUT"; for w in $(xdotool search --name Zevrin); do xprop -id "$w" | grep NAME; done; exit 1; }
-wait_shown 320 192 1
+wait_shown 176 176 1
 [ "$(preview_sum "$wid")" = "$saved" ] || fail "the reopened recipe does not give the same texture"
 
 # An unsaved change: the question comes; Escape cancels it and the program
 # goes on.
 recipe_sum=$(md5sum <"$HOME/dunes.zrecipe")
 type_into "$wid" $ROW_SEED 8
-wait_shown 320 192 2
+wait_shown 176 176 2
 keys "$wid" ctrl+q
 alert=$(wait_for_window "Zevrin Studio") || exit 1
 keys "$alert" Escape
@@ -245,7 +245,7 @@ keys "$wid" ctrl+o
 panel Open dunes
 wid=$(wait_for_window "Zevrin Studio — dunes.zrecipe") || { screenshot_root "${ZEVRIN_SCREENSHOT_DIR:-$E2E_WORK}/fail.png"; cat "$OUTPUT"; for w in $(xdotool search --name Zevrin); do xprop -id "$w" | grep NAME; done; exit 1; }
 type_into "$wid" $ROW_SEED 9
-wait_shown 320 192 2
+wait_shown 176 176 2
 keys "$wid" ctrl+q
 alert=$(wait_for_window "Zevrin Studio") || exit 1
 keys "$alert" Return

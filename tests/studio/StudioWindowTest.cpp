@@ -116,6 +116,7 @@ protected:
         mApplication->LoadAppStrings("English");
         ASSERT_STREQ(mApplication->GetString(kLabelWidth).GetBuffer(), "Width") << "no strings file beside the test";
         mWindow = new TestStudioWindow();
+        mWindow->Show();
         mMessenger = BMessenger(mWindow);
         ASSERT_TRUE(zevrin::test::WaitShown(mWindow));
         ASSERT_TRUE(WaitRendered());
