@@ -3,8 +3,10 @@
 // texture when it loads it.
 //
 // Rendering keeps no shared state: any number of threads may render at once,
-// each into its own images. The noise table the library reads is built by
-// the first render (or by the application object at start-up), once.
+// each into its own images. A large render shares its rows out among up to
+// eight threads of its own, which end before it returns. The noise table
+// the library reads is built by the first render (or by the application
+// object at start-up), once.
 
 #pragma once
 

@@ -288,17 +288,18 @@ TEST(StudioRender, RecipesMatchThePlainReferenceAndTheirStoredChecksums)
 // differ inside it. Differences are summed over blue, green and red. A
 // line is one boundary between neighbouring columns (or rows): the mean
 // difference of the pixel pairs across it. The wrap line of the columns
-// (last column to first) should be an ordinary line of the tile: its mean
-// within the spread of the inside lines' means, at most three standard
-// deviations above their mean. Inside lines differ among themselves by the
-// texture's own variation, so no tighter bound holds even for a perfect
-// wrap; a seam is far above it.
+// (last column to first) must be an ordinary line of the tile: no more
+// visible than the most visible line inside it. Inside lines differ among
+// themselves by the texture's own variation (their spread is kept for the
+// messages), so a bound at their mean fails even a perfect wrap now and
+// then; a seam stands far above them all.
 struct LineMeasure {
     double wrap = 0;
     double inside = 0;
     double spread = 0;
+    double most = 0;
 
-    bool Seamless() const { return wrap <= inside + 3 * spread; }
+    bool Seamless() const { return wrap <= most; }
 };
 
 struct SeamMeasure {
@@ -328,8 +329,10 @@ LineMeasure MeasureLines(const Picture& picture, bool rows)
     LineMeasure measure;
     measure.wrap = means.back();
     means.pop_back();
-    for (double mean : means)
+    for (double mean : means) {
         measure.inside += mean / double(means.size());
+        measure.most = std::max(measure.most, mean);
+    }
     for (double mean : means)
         measure.spread += (mean - measure.inside) * (mean - measure.inside) / double(means.size());
     measure.spread = std::sqrt(measure.spread);
@@ -347,8 +350,9 @@ SeamMeasure MeasureSeams(const Picture& picture)
     if (measure.columns.Seamless() && measure.rows.Seamless())
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "wrap lines: columns " << measure.columns.wrap << " against inside " << measure.columns.inside
-                                         << " +- " << measure.columns.spread << ", rows " << measure.rows.wrap << " against "
-                                         << measure.rows.inside << " +- " << measure.rows.spread;
+                                         << " +- " << measure.columns.spread << " (at most " << measure.columns.most << "), rows "
+                                         << measure.rows.wrap << " against " << measure.rows.inside << " +- " << measure.rows.spread
+                                         << " (at most " << measure.rows.most << ")";
 }
 
 // The left part of a picture: a tile cut out of a larger one, whose wrap
@@ -370,8 +374,8 @@ TEST(StudioRender, TheMeasureSeesTheSeamOfACutOutTile)
     // has edges that do not belong together.
     Picture cut = Crop(Render(StudioRecipe()), 160, 200);
     SeamMeasure measure = MeasureSeams(cut);
-    EXPECT_FALSE(measure.columns.Seamless()) << measure.columns.wrap << " against " << measure.columns.inside << " +- " << measure.columns.spread;
-    EXPECT_FALSE(measure.rows.Seamless()) << measure.rows.wrap << " against " << measure.rows.inside << " +- " << measure.rows.spread;
+    EXPECT_FALSE(measure.columns.Seamless()) << measure.columns.wrap << " against at most " << measure.columns.most;
+    EXPECT_FALSE(measure.rows.Seamless()) << measure.rows.wrap << " against at most " << measure.rows.most;
 }
 
 TEST(StudioRender, TheDefaultTileShowsNoSeamAtDepthFourNorAsTheFlightShowsIt)
