@@ -147,6 +147,18 @@ TEST_F(FlightWindowTest, FliesOverTheImageOnTheWholeMainScreen)
     // It may come to the front and take the keyboard (the headless display
     // gives no window the focus, so that is seen under X only).
     EXPECT_EQ(window->Flags() & (B_AVOID_FOCUS | B_AVOID_FRONT), 0u);
+    // One flight view over all of it, at the flight's 15 frames a second.
+    if (window->Lock()) {
+        EXPECT_EQ(window->CountChildren(), 1);
+        auto* view = dynamic_cast<ZevrinView*>(window->ChildAt(0));
+        EXPECT_NE(view, nullptr);
+        if (view != nullptr) {
+            EXPECT_EQ(view->Frame(), BRect(0, 0, kScreenWidth - 1, kScreenHeight - 1));
+            EXPECT_EQ(view->FrameRate(), 15);
+            EXPECT_EQ(view->State(), TAnimatedView::Animation::Running);
+        }
+        window->Unlock();
+    }
 
     std::set<int32> offsets;
     bool flew = zevrin::test::WaitFor([&] {
