@@ -18,6 +18,8 @@ public:
 
     // Sets the text (empty for a null pointer) and draws the bar at once.
     void SetLabel(const char* text);
+    // The text shown.
+    const char* Label() const { return mLabel.GetBuffer(); }
 
     // Paints every pixel of the bar; the update rectangle is not looked at.
     void Draw(BRect updateRect) override;

@@ -5,7 +5,9 @@
 
 #include "studio/StudioWindow.h"
 
+#include "app/FlightWindow.h"
 #include "framework/TApplication.h"
+#include "framework/TStatusBar.h"
 #include "platform/app/AppDefs.h"
 #include "platform/app/Message.h"
 #include "platform/app/Messenger.h"
@@ -231,6 +233,14 @@ protected:
         return mTemp / name;
     }
 
+    std::string Status()
+    {
+        return Locked([&] {
+            auto* bar = dynamic_cast<TStatusBar*>(mWindow->FindView("StatusBar"));
+            return std::string(bar != nullptr ? bar->Label() : "");
+        });
+    }
+
     bool WindowGone()
     {
         return WaitFor([&] { return !mMessenger.IsValid(); });
@@ -313,6 +323,10 @@ TEST_F(StudioWindowTest, EditsRenderANewTextureWithoutConfirming)
     TypeInto(RecipeField::Width, "48", false);
     ASSERT_TRUE(WaitRendered());
     EXPECT_EQ(Locked([&] { return mWindow->Preview()->Texture()->GetWidth(); }), 48);
+    // The status bar says what was rendered and how long it took.
+    std::string status = Status();
+    EXPECT_EQ(status.rfind("48 \xC3\x97 256 rendered in ", 0), 0u) << status;
+    EXPECT_EQ(status.substr(status.size() - 3), " ms") << status;
 
     // A choice: its item's message changes the recipe and renders.
     BMessage picked(kChoicePicked);
@@ -603,4 +617,93 @@ TEST_F(StudioWindowTest, TheViewMenuTilesZoomsAndMarksItsChoices)
             return 0;
         });
     }
+}
+
+TEST_F(StudioWindowTest, AnUntitledRecipeIsSavedThroughThePanelBeforeQuitting)
+{
+    TypeInto(RecipeField::Seed, "12");
+    mWindow->Answer(kSave);
+    Post(BMessage(B_QUIT_REQUESTED));
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(mMessenger.IsValid()) << "the window waits for a name";
+    // The save panel's answer: saved, and then the window closes.
+    Post(SaveMessage(mTemp.Path(), "first.zrecipe"));
+    ASSERT_TRUE(WindowGone());
+    StudioRecipe onDisk;
+    ASSERT_EQ(LoadRecipeFile((mTemp / "first.zrecipe").c_str(), &onDisk), RecipeError::None);
+    EXPECT_EQ(onDisk.seed, 12);
+}
+
+TEST_F(StudioWindowTest, AFailedRecipeSaveSaysSoAndKeepsTheChanges)
+{
+    TypeInto(RecipeField::Seed, "13");
+    Post(SaveMessage(mTemp / "no-such-folder", "lost.zrecipe"));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(mWindow->Alerts().size(), 1u);
+    EXPECT_NE(mWindow->Alerts()[0].find("could not be saved as \xE2\x80\x9Clost.zrecipe\xE2\x80\x9D"), std::string::npos)
+        << mWindow->Alerts()[0];
+    EXPECT_TRUE(Dirty());
+    EXPECT_TRUE(Locked([&] { return mWindow->RecipePath().IsEmpty(); }));
+    EXPECT_STREQ(mWindow->Title(), "Zevrin Studio");
+}
+
+TEST_F(StudioWindowTest, ARecipeWhoseBaseImageIsGoneOpensWithNoise)
+{
+    StudioRecipe recipe;
+    recipe.basePath = (mTemp / "gone.png").c_str();
+    ASSERT_EQ(SaveRecipeFile((mTemp / "based.zrecipe").c_str(), recipe), RecipeError::None);
+    Open(mTemp / "based.zrecipe");
+    ASSERT_EQ(mWindow->Alerts().size(), 1u);
+    EXPECT_NE(mWindow->Alerts()[0].find("gone.png"), std::string::npos) << mWindow->Alerts()[0];
+    EXPECT_TRUE(Recipe().basePath.IsEmpty());
+    EXPECT_TRUE(Dirty()) << "the recipe on disk still names its image";
+    EXPECT_TRUE(WaitRendered());
+}
+
+TEST_F(StudioWindowTest, AboutGivesTheVersionAndTheNotice)
+{
+    Post(BMessage(kMenuAbout));
+    ASSERT_TRUE(Settle());
+    ASSERT_EQ(mWindow->Alerts().size(), 1u);
+    EXPECT_EQ(mWindow->Alerts()[0], std::string("Zevrin Studio " ZEVRIN_SHORT_VERSION "\n") + StudioText(kNoticeString).GetBuffer());
+}
+
+TEST_F(StudioWindowTest, TheMouseOverAFieldAsksForItsTooltip)
+{
+    EXPECT_EQ(gApp->GetTooltip(), nullptr);
+    BPoint where = Locked([&] {
+        BTextView* view = mWindow->Field(RecipeField::Octaves)->TextView();
+        return zevrin::test::CentreInWindow(view, view->Bounds());
+    });
+    InputEvent move;
+    move.kind = InputEvent::Kind::MouseMoved;
+    move.where = where;
+    zevrin::display::InjectInput(mWindow, move);
+    ASSERT_TRUE(Settle());
+    EXPECT_NE(gApp->GetTooltip(), nullptr) << "no tooltip was asked for";
+}
+
+TEST_F(StudioWindowTest, FlyOpensTheFlightOverTheTextureUntilEscape)
+{
+    Post(BMessage(kMenuFly));
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(Locked([&] { return mWindow->IsFlying(); }));
+    FlightWindow* flight = nullptr;
+    ASSERT_TRUE(WaitFor([&] {
+        for (int32 i = 0; i < be_app->CountWindows(); i++) {
+            if (auto* window = dynamic_cast<FlightWindow*>(be_app->WindowAt(i)))
+                flight = window;
+        }
+        return flight != nullptr && zevrin::test::WaitShown(flight);
+    }));
+    // A second Fly while it flies opens nothing more.
+    Post(BMessage(kMenuFly));
+    ASSERT_TRUE(Settle());
+    int32 flights = 0;
+    for (int32 i = 0; i < be_app->CountWindows(); i++)
+        flights += dynamic_cast<FlightWindow*>(be_app->WindowAt(i)) != nullptr ? 1 : 0;
+    EXPECT_EQ(flights, 1);
+    zevrin::test::PressKey(flight, InputEvent::Key::Escape);
+    EXPECT_TRUE(WaitFor([&] { return !Locked([&] { return mWindow->IsFlying(); }); }));
+    EXPECT_TRUE(mMessenger.IsValid()) << "landing leaves the studio open";
 }
