@@ -3,6 +3,7 @@
 #include "app/FlightWindow.h"
 #include "framework/TApplication.h"
 #include "framework/TPreferences.h"
+#include "imaging/HSV.h"
 #include "platform/app/AppDefs.h"
 #include "platform/app/Application.h"
 #include "platform/app/Message.h"
@@ -17,6 +18,7 @@
 #include "platform/storage/Path.h"
 #include "platform/translation/TranslationUtils.h"
 #include "studio/ChoiceField.h"
+#include "studio/ColorSwatch.h"
 #include "studio/PreviewView.h"
 #include "studio/RenderWorker.h"
 #include "studio/StudioText.h"
@@ -43,7 +45,10 @@ constexpr float kSingleWidth = kLabelColumn + 120;
 constexpr float kChannelWidth = 64;
 constexpr float kChannelGap = 4;
 constexpr float kChannelDivider = 16;
-constexpr float kPanelWidth = kMargin + kLabelColumn + 3 * kChannelWidth + 2 * kChannelGap + kMargin;
+constexpr float kSwatchGap = 6;
+constexpr float kSwatchSide = 18;
+constexpr float kPanelWidth
+    = kMargin + kLabelColumn + 3 * kChannelWidth + 2 * kChannelGap + kSwatchGap + kSwatchSide + kMargin;
 
 // The view settings, kept between runs.
 constexpr char kTilingKey[] = "StudioTiling";
@@ -199,14 +204,23 @@ void StudioWindow::BuildFields(BRect area)
         panel->AddChild(text);
         AddTooltip(text, tip);
     };
+    // Three channels of a colour, and a swatch of it after them.
     auto triple = [&](RecipeField first, int32 labelId, int32 tipId, int32 firstChannelLabel) {
         MString tip = rangeTip(tipId, first);
         label(labelId, tip);
+        float left = kMargin + kLabelColumn;
         for (int32 channel = 0; channel < 3; channel++) {
-            float left = kMargin + kLabelColumn + channel * (kChannelWidth + kChannelGap);
             addField(RecipeField(int32(first) + channel), BRect(left, y, left + kChannelWidth - 1, y + kFieldHeight),
                 StudioText(firstChannelLabel + channel), kChannelDivider, tip);
+            left += kChannelWidth + kChannelGap;
         }
+        float top = y + (kFieldHeight - kSwatchSide) / 2;
+        auto* swatch = new ColorSwatch(BRect(left - kChannelGap + kSwatchGap, top,
+                                           left - kChannelGap + kSwatchGap + kSwatchSide - 1, top + kSwatchSide - 1),
+            FieldName(first));
+        panel->AddChild(swatch);
+        AddTooltip(swatch, tip);
+        mSwatches.push_back(swatch);
         y += kRowHeight;
     };
     auto choice = [&](StudioChoice which, const char* name, int32 labelId, int32 tipId, std::vector<MString> labels) {
@@ -515,6 +529,20 @@ void StudioWindow::UpdateControls()
     Field(RecipeField::BlurRadius)->SetEnabled(mRecipe.blur == StudioBlur::Blur);
     Field(RecipeField::MotionAngle)->SetEnabled(mRecipe.blur == StudioBlur::Motion);
     Field(RecipeField::MotionLength)->SetEnabled(mRecipe.blur == StudioBlur::Motion);
+    // The swatches: From, To, HSV from, HSV to and Tint, in the order of
+    // their rows.
+    if (mSwatches.size() == 5) {
+        auto hsv = [](const uint8* range) {
+            rgb_color color = { 0, 0, 0, 255 };
+            Mr_HSV_to_RGB(range[0], range[1], range[2], &color.red, &color.green, &color.blue);
+            return color;
+        };
+        mSwatches[0]->SetColor(mRecipe.colorFrom);
+        mSwatches[1]->SetColor(mRecipe.colorTo);
+        mSwatches[2]->SetColor(hsv(mRecipe.hsvFrom));
+        mSwatches[3]->SetColor(hsv(mRecipe.hsvTo));
+        mSwatches[4]->SetColor(mRecipe.tint);
+    }
     EnableMenu(kMenuRemoveImage, !noise);
     EnableMenu(kMenuShowSavedImage, !mSavedImagePath.IsEmpty());
     EnableMenu(kMenuFly, !mFlying);

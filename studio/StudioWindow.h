@@ -31,6 +31,7 @@
 
 class BTextControl;
 class ChoiceField;
+class ColorSwatch;
 class MImage;
 class PreviewView;
 class RenderWorker;
@@ -54,6 +55,8 @@ public:
     BTextControl* Field(RecipeField field) const { return mFields[size_t(field)]; }
     ChoiceField* Choice(StudioChoice choice) const { return mChoices[size_t(choice)]; }
     PreviewView* Preview() const { return mPreview; }
+    // The colour swatches after the rows From, To, HSV from, HSV to, Tint.
+    const std::vector<ColorSwatch*>& Swatches() const { return mSwatches; }
     bool IsFlying() const { return mFlying; }
     // The generation of the last render asked for, and of the one shown.
     int64 RequestedGeneration() const { return mRequested; }
@@ -116,6 +119,7 @@ private:
 
     std::vector<BTextControl*> mFields;
     std::vector<ChoiceField*> mChoices;
+    std::vector<ColorSwatch*> mSwatches;
     PreviewView* mPreview = nullptr;
     std::vector<std::pair<BView*, MString>> mTooltips;
 

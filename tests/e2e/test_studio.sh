@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Zevrin Studio on a real X server, driven by xdotool as a user would: the
 # first run's language question; values typed into fields, one refused and
-# corrected; the preview changing with them; the image saved as PNG through
+# corrected, and a choice from a pop-up menu; the preview changing with them; the image saved as PNG through
 # the menu and the save panel; the recipe saved, the program quit without a
 # question, started again and the recipe reopened (the same texture, pixel
 # for pixel); then quitting with unsaved changes: cancelled, discarded, and
@@ -29,7 +29,8 @@ row_y() { echo $((42 + 28 * $1)); }
 ROW_WIDTH=0
 ROW_HEIGHT=1
 ROW_SEED=2
-PREVIEW_LEFT=300
+ROW_PATTERN=5
+PREVIEW_LEFT=324
 OUTPUT=
 
 # start: runs the program; its pid in PID, its output in OUTPUT.
@@ -158,6 +159,21 @@ type_into "$wid" $ROW_SEED 7
 wait_shown 256 256 2
 wait_preview_differs "$wid" "$first"
 
+# The pattern's pop-up menu (a window of its own, named after the field):
+# Noise, its first item, instead of turbulence.
+seeded=$(preview_sum "$wid")
+focus "$wid"
+xdotool mousemove --window "$wid" "$FIELD_X" "$(row_y $ROW_PATTERN)" click 1
+end=$((SECONDS + 20))
+until xwininfo -root -tree 2>/dev/null | grep -q '"pattern"'; do
+    [ "$SECONDS" -lt "$end" ] || fail "the pattern's menu did not open"
+    sleep 0.1
+done
+xdotool mousemove --window "$wid" 130 $(($(row_y $ROW_PATTERN) + 34)) click 1
+park
+wait_shown 256 256 3
+wait_preview_differs "$wid" "$seeded"
+
 # A width beyond the limit is refused, corrected to 1024 and selected, so
 # that what is typed next replaces it.
 type_into "$wid" $ROW_WIDTH 5000
@@ -201,19 +217,37 @@ until [ "$(preview_sum "$wid")" = "$saved" ]; do
     sleep 0.1
 done
 
+# Made larger, the window keeps its fields and gives the preview the room;
+# the frame is remembered for the next run.
+xdotool windowsize "$wid" 1000 700
+end=$((SECONDS + 20))
+until [ "$(window_geometry "$wid" | cut -d' ' -f3-)" = "1000 700" ]; do
+    [ "$SECONDS" -lt "$end" ] || fail "the window did not take the size 1000 x 700: $(window_geometry "$wid")"
+    sleep 0.1
+done
+wait_preview_differs "$wid" "$saved"
+
 # Nothing unsaved: Ctrl+Q quits without a question.
 keys "$wid" ctrl+q
 wait_ended
 
-# --- Second run: no language question; the recipe reopens as it was.
+# --- Second run: no language question, the frame of the last one; the
+# recipe reopens as it was.
 start
 wid=$(wait_for_window "Zevrin Studio") || exit 1
+[ "$(window_geometry "$wid" | cut -d' ' -f3-)" = "1000 700" ] || fail "the frame was not remembered: $(window_geometry "$wid")"
 wait_shown 256 256 1
 keys "$wid" ctrl+o
 panel Open dunes
 wid=$(wait_for_window "Zevrin Studio — dunes.zrecipe") || { screenshot_root "${ZEVRIN_SCREENSHOT_DIR:-$E2E_WORK}/fail.png"; cat "$OUTPUT"; for w in $(xdotool search --name Zevrin); do xprop -id "$w" | grep NAME; done; exit 1; }
 wait_shown 176 176 1
-[ "$(preview_sum "$wid")" = "$saved" ] || fail "the reopened recipe does not give the same texture"
+# At the first run's size the preview is where it was then.
+xdotool windowsize "$wid" 900 600
+end=$((SECONDS + 20))
+until [ "$(preview_sum "$wid")" = "$saved" ]; do
+    [ "$SECONDS" -lt "$end" ] || fail "the reopened recipe does not give the same texture"
+    sleep 0.1
+done
 
 # An unsaved change: the question comes; Escape cancels it and the program
 # goes on.

@@ -8,6 +8,7 @@
 #include "app/FlightWindow.h"
 #include "framework/TApplication.h"
 #include "framework/TStatusBar.h"
+#include "imaging/HSV.h"
 #include "platform/app/AppDefs.h"
 #include "platform/app/Message.h"
 #include "platform/app/Messenger.h"
@@ -19,6 +20,7 @@
 #include "platform/storage/File.h"
 #include "platform/storage/NodeInfo.h"
 #include "studio/ChoiceField.h"
+#include "studio/ColorSwatch.h"
 #include "studio/PreviewView.h"
 #include "studio/StudioText.h"
 #include "studio/engine/RecipeFile.h"
@@ -706,4 +708,24 @@ TEST_F(StudioWindowTest, FlyOpensTheFlightOverTheTextureUntilEscape)
     zevrin::test::PressKey(flight, InputEvent::Key::Escape);
     EXPECT_TRUE(WaitFor([&] { return !Locked([&] { return mWindow->IsFlying(); }); }));
     EXPECT_TRUE(mMessenger.IsValid()) << "landing leaves the studio open";
+}
+
+TEST_F(StudioWindowTest, TheSwatchesShowTheColoursOfTheirRows)
+{
+    TypeInto(RecipeField::FromRed, "255");
+    TypeInto(RecipeField::TintBlue, "0");
+    Locked([&] {
+        const std::vector<ColorSwatch*>& swatches = mWindow->Swatches();
+        EXPECT_EQ(swatches.size(), 5u);
+        EXPECT_EQ(swatches[0]->Color().red, 255);
+        EXPECT_EQ(swatches[0]->Color().green, mWindow->Recipe().colorFrom.green);
+        EXPECT_EQ(swatches[4]->Color().blue, 0);
+        uint8 red, green, blue;
+        const uint8* hsv = mWindow->Recipe().hsvTo;
+        Mr_HSV_to_RGB(hsv[0], hsv[1], hsv[2], &red, &green, &blue);
+        EXPECT_EQ(swatches[3]->Color().red, red);
+        EXPECT_EQ(swatches[3]->Color().green, green);
+        EXPECT_EQ(swatches[3]->Color().blue, blue);
+        return 0;
+    });
 }
