@@ -505,6 +505,12 @@ TEST_F(FilePanelTest, SavingOverAFileAsksAndEnterReplaces)
             return true;
         }));
         ASSERT_EQ(zevrin::display::SyncWindow(panel->Window()), B_OK);
+        if (round == 1) {
+            // The request and the panel's cancel reach the recorder on its
+            // own thread, after the alert has gone.
+            BMessage cancel;
+            ASSERT_TRUE(mRecorder->WaitFor(B_CANCEL, &cancel));
+        }
         EXPECT_EQ(mRecorder->Count(B_SAVE_REQUESTED), size_t(round));
         EXPECT_EQ(panel->IsShowing(), round == 0);
     }
