@@ -23,6 +23,7 @@
 #include "studio/RenderWorker.h"
 #include "studio/StudioText.h"
 #include "studio/engine/RecipeFile.h"
+#include "studio/engine/StudioRender.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -730,9 +731,23 @@ void StudioWindow::SaveRequested(BMessage* message)
     }
 }
 
+MImage* StudioWindow::CurrentTexture()
+{
+    MImage* shown = mPreview->Texture();
+    if (mShown == mRequested && shown != nullptr && shown->IsValid())
+        return shown;
+    // The preview is behind the fields (a render is pending or under way):
+    // what is saved or flown is the recipe the fields show, rendered now.
+    auto texture = std::make_unique<MImage>();
+    if (!RenderRecipe(mRecipe, mBase.get(), texture.get()))
+        return nullptr;
+    mCurrentTexture = std::move(texture);
+    return mCurrentTexture.get();
+}
+
 void StudioWindow::SaveImageRequested(BMessage* message)
 {
-    MImage* texture = mPreview->Texture();
+    MImage* texture = CurrentTexture();
     if (texture == nullptr || !texture->IsValid()) {
         Ask(StudioText(kAlertNothingToSave), B_STOP_ALERT, StudioText(kButtonOk).GetBuffer());
         return;
@@ -766,8 +781,10 @@ void StudioWindow::RefsReceived(BMessage* message)
 
 void StudioWindow::Fly()
 {
-    MImage* texture = mPreview->Texture();
-    if (mFlying || texture == nullptr || !texture->IsValid())
+    if (mFlying)
+        return;
+    MImage* texture = CurrentTexture();
+    if (texture == nullptr || !texture->IsValid())
         return;
     // The flight copies the texture and shows itself over every window; it
     // tells this window when it has been ended (a click or Escape).

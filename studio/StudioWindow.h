@@ -106,6 +106,10 @@ private:
     void SaveRequested(BMessage* message);
     void SaveImageRequested(BMessage* message);
     void RefsReceived(BMessage* message);
+    // The texture of the recipe the fields show: the preview's when it is
+    // up to date, else one rendered now (kept until the next such call).
+    // Null when it cannot be rendered.
+    MImage* CurrentTexture();
     void Fly();
     void ShowAbout();
     void AlertRecipeError(RecipeError error, const char* path, const MString& badField);
@@ -124,6 +128,7 @@ private:
     std::vector<std::pair<BView*, MString>> mTooltips;
 
     std::unique_ptr<RenderWorker> mWorker;
+    std::unique_ptr<MImage> mCurrentTexture;
     int64 mRequested = 0;
     int64 mShown = 0;
 

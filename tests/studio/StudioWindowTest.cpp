@@ -24,6 +24,7 @@
 #include "studio/PreviewView.h"
 #include "studio/StudioText.h"
 #include "studio/engine/RecipeFile.h"
+#include "studio/engine/StudioRender.h"
 #include "tests/platform/interface/ControlTestSupport.h"
 #include "tests/platform/storage/TempDirectory.h"
 
@@ -46,8 +47,8 @@ namespace {
 // and recorded.
 class TestStudioWindow : public StudioWindow {
 public:
-    TestStudioWindow()
-        : StudioWindow(0)
+    explicit TestStudioWindow(bigtime_t debounce = 0)
+        : StudioWindow(debounce)
     {
     }
 
@@ -241,6 +242,34 @@ protected:
             auto* bar = dynamic_cast<TStatusBar*>(mWindow->FindView("StatusBar"));
             return std::string(bar != nullptr ? bar->Label() : "");
         });
+    }
+
+    // The first format of File > Save Image As, as the menu sends it, with
+    // its translator and format.
+    BMessage SaveImageItem(int32* translator, int32* type)
+    {
+        BMessage item = Locked([&] {
+            auto* bar = dynamic_cast<BMenuBar*>(mWindow->FindView("keyBar"));
+            BMenu* file = bar != nullptr ? bar->SubmenuAt(0) : nullptr;
+            BMenuItem* saveAs = file != nullptr ? file->FindItem("Save Image As") : nullptr;
+            BMenu* formats = saveAs != nullptr ? saveAs->Submenu() : nullptr;
+            BMenuItem* first = formats != nullptr ? formats->ItemAt(0) : nullptr;
+            return first != nullptr && first->Message() != nullptr ? *first->Message() : BMessage();
+        });
+        item.FindInt32("sys:translator", translator);
+        item.FindInt32("sys:type", type);
+        return item;
+    }
+
+    // What the save-image panel sends for the menu's first format.
+    BMessage ImageSaveMessage(const std::string& directory, const char* name)
+    {
+        int32 translator = 0, type = 0;
+        SaveImageItem(&translator, &type);
+        BMessage save = SaveMessage(directory, name);
+        save.AddInt32("sys:translator", translator);
+        save.AddInt32("sys:type", type);
+        return save;
     }
 
     bool WindowGone()
@@ -521,23 +550,11 @@ TEST_F(StudioWindowTest, AnImageBecomesTheBaseLayerAndABadOneKeepsTheTexture)
 
 TEST_F(StudioWindowTest, SavingTheImageThroughTheMenuTypesItAndAFailureSaysSo)
 {
-    // The first format of File > Save Image As, as the menu sends it.
-    BMessage item = Locked([&] {
-        auto* bar = dynamic_cast<BMenuBar*>(mWindow->FindView("keyBar"));
-        BMenu* file = bar != nullptr ? bar->SubmenuAt(0) : nullptr;
-        BMenuItem* saveAs = file != nullptr ? file->FindItem("Save Image As") : nullptr;
-        BMenu* formats = saveAs != nullptr ? saveAs->Submenu() : nullptr;
-        BMenuItem* first = formats != nullptr ? formats->ItemAt(0) : nullptr;
-        return first != nullptr && first->Message() != nullptr ? *first->Message() : BMessage();
-    });
     int32 translator = 0, type = 0;
-    ASSERT_EQ(item.FindInt32("sys:translator", &translator), B_OK) << "no format in the Save Image As menu";
-    ASSERT_EQ(item.FindInt32("sys:type", &type), B_OK);
+    BMessage item = SaveImageItem(&translator, &type);
+    ASSERT_TRUE(item.HasInt32("sys:translator")) << "no format in the Save Image As menu";
     Post(item);
-    BMessage save = SaveMessage(mTemp.Path(), "texture.png");
-    save.AddInt32("sys:translator", translator);
-    save.AddInt32("sys:type", type);
-    Post(save);
+    Post(ImageSaveMessage(mTemp.Path(), "texture.png"));
     ASSERT_TRUE(Settle());
     EXPECT_TRUE(mWindow->Alerts().empty());
     EXPECT_EQ(TypeAttribute(mTemp / "texture.png"), "image/png");
@@ -552,10 +569,7 @@ TEST_F(StudioWindowTest, SavingTheImageThroughTheMenuTypesItAndAFailureSaysSo)
 
     // Into a folder that does not exist: an alert, and the earlier file
     // stays as it was.
-    BMessage failing = SaveMessage(mTemp / "no-such-folder", "texture.png");
-    failing.AddInt32("sys:translator", translator);
-    failing.AddInt32("sys:type", type);
-    Post(failing);
+    Post(ImageSaveMessage(mTemp / "no-such-folder", "texture.png"));
     ASSERT_TRUE(Settle());
     ASSERT_EQ(mWindow->Alerts().size(), 1u);
     EXPECT_NE(mWindow->Alerts()[0].find("could not be saved"), std::string::npos) << mWindow->Alerts()[0];
@@ -728,4 +742,28 @@ TEST_F(StudioWindowTest, TheSwatchesShowTheColoursOfTheirRows)
         EXPECT_EQ(swatches[3]->Color().blue, blue);
         return 0;
     });
+}
+
+// Saved while its render still waits, the image is the recipe the fields
+// show, not the older texture of the preview.
+TEST_F(StudioWindowTest, AnImageSavedBeforeItsRenderIsTheRecipeInTheFields)
+{
+    if (mWindow->Lock())
+        mWindow->Quit();
+    mWindow = new TestStudioWindow(60000000);
+    mWindow->Show();
+    mMessenger = BMessenger(mWindow);
+    ASSERT_TRUE(zevrin::test::WaitShown(mWindow));
+    TypeInto(RecipeField::Seed, "99");
+    TypeInto(RecipeField::Width, "40");
+    EXPECT_EQ(Locked([&] { return mWindow->ShownGeneration(); }), 0) << "nothing rendered yet";
+    Post(ImageSaveMessage(mTemp.Path(), "now.png"));
+    ASSERT_TRUE(Settle());
+    EXPECT_TRUE(mWindow->Alerts().empty());
+    MImage saved, expected;
+    ASSERT_TRUE(saved.Initialize((mTemp / "now.png").c_str(), 4));
+    ASSERT_TRUE(RenderRecipe(Recipe(), nullptr, &expected));
+    EXPECT_EQ(Recipe().seed, 99);
+    EXPECT_EQ(saved.GetWidth(), 40);
+    EXPECT_EQ(Pixels(&saved), Pixels(&expected));
 }
