@@ -227,8 +227,10 @@ void StudioWindow::BuildFields(BRect area)
     auto choice = [&](StudioChoice which, const char* name, int32 labelId, int32 tipId, std::vector<MString> labels) {
         MString tip = StudioText(tipId);
         label(labelId, tip);
-        auto* field = new ChoiceField(BRect(kMargin + kLabelColumn, y - 1, kMargin + kSingleWidth, y + kFieldHeight),
-            name, kChoicePicked, int32(which), std::move(labels));
+        // As wide as a colour's three fields: the longest choices need it.
+        float right = kMargin + kLabelColumn + 3 * kChannelWidth + 2 * kChannelGap - 1;
+        auto* field = new ChoiceField(BRect(kMargin + kLabelColumn, y - 1, right, y + kFieldHeight), name,
+            kChoicePicked, int32(which), std::move(labels));
         panel->AddChild(field);
         mChoices[size_t(which)] = field;
         AddTooltip(field, tip);
