@@ -105,18 +105,24 @@ RecipeError SaveRecipeFile(const char* path, const StudioRecipe& recipe)
     BEntry existing(target.c_str());
     if (existing.Exists() && !existing.IsFile())
         return RecipeError::WriteFailed;
+    // A file its owner made read-only is not replaced behind their back
+    // (the rename below would replace it all the same).
+    if (existing.Exists() && BFile(target.c_str(), B_WRITE_ONLY).InitCheck() != B_OK)
+        return RecipeError::WriteFailed;
 
     BFile file;
     std::string tempPath;
     if (!CreateTemporary(target, &file, &tempPath))
         return RecipeError::WriteFailed;
-    bool written = file.Write(flattened.Buffer(), flattened.BufferLength()) == ssize_t(flattened.BufferLength());
-    if (written && existing.Exists()) {
+    // The old file's permissions before any byte is written, so that a
+    // private recipe is never readable by others, not even briefly.
+    if (existing.Exists()) {
         BNode old(target.c_str());
         mode_t permissions;
         if (old.GetPermissions(&permissions) == B_OK)
             file.SetPermissions(permissions);
     }
+    bool written = file.Write(flattened.Buffer(), flattened.BufferLength()) == ssize_t(flattened.BufferLength());
     written = written && file.Sync() == B_OK;
     file.Unset();
     BEntry temporary(tempPath.c_str());

@@ -19,8 +19,9 @@ constexpr int32 kRecipeMaxFileSize = 64 * 1024;
 // file a symbolic link at path points to), flushes it to disk and renames
 // it over path, so a failed save leaves the earlier file as it was; then
 // gives path the type kRecipeMimeType. An existing file's permissions are
-// kept. OutOfRange (nothing written) for a recipe outside its limits,
-// WriteFailed when any step fails.
+// kept, and one that cannot be opened for writing is not replaced.
+// OutOfRange (nothing written) for a recipe outside its limits, WriteFailed
+// when any step fails.
 RecipeError SaveRecipeFile(const char* path, const StudioRecipe& recipe);
 
 // Reads a recipe file into *out, which is changed only on None. The type

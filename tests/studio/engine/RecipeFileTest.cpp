@@ -284,6 +284,11 @@ TEST(RecipeFile, AFailedSaveLeavesTheSavedFileAsItWas)
         EXPECT_EQ(SaveRecipeFile(path.c_str(), Saved()), RecipeError::WriteFailed);
         ::chmod(temp.Path().c_str(), 0755);
         EXPECT_EQ(Bytes(path), before);
+        // A file made read-only is not replaced either.
+        ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+        EXPECT_EQ(SaveRecipeFile(path.c_str(), Saved()), RecipeError::WriteFailed);
+        ::chmod(path.c_str(), 0644);
+        EXPECT_EQ(Bytes(path), before);
     }
 
     StudioRecipe outOfRange = Saved();
