@@ -10,6 +10,7 @@
 #include "platform/app/AppDefs.h"
 #include "platform/app/Message.h"
 #include "platform/app/Messenger.h"
+#include "platform/display/Display.h"
 #include "platform/kernel/OS.h"
 #include "platform/storage/Path.h"
 
@@ -46,6 +47,12 @@ TApplication::TApplication(const char* signature, const char* prefsFile)
     , mOpenFilter(nullptr)
     , mSaveFilter(nullptr)
 {
+    // The platform has made sure by now that this launch goes on (a second
+    // launch of a single-launch program has ended in BApplication): the
+    // display comes up on its own thread while the rest is set up, and is
+    // ready, or nearly, when the first window or screen needs it.
+    if (InitCheck() == B_OK)
+        zevrin::display::Display::StartInBackground();
     gApp = this;
     gPrefs = new TPreferences(prefsFile);
     MPalette::GetSystemPalette();

@@ -3,22 +3,30 @@
 #include "platform/display/SdlDisplay.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace zevrin::display {
 
 namespace {
 
     std::atomic<bool> sRunning { false };
+    std::once_flag sBegun;
 
 }
 
-Display& Display::Get()
+void Display::StartInBackground()
 {
     // SDL is the one backend; the choice among its drivers (X11, Wayland,
     // the headless ones) is SDL's, made once from SDL_VIDEODRIVER and what
     // the session offers.
+    std::call_once(sBegun, [] { BeginSdlDisplay(); });
+}
+
+Display& Display::Get()
+{
     static Display* display = [] {
-        Display* started = StartSdlDisplay();
+        StartInBackground();
+        Display* started = WaitForSdlDisplay();
         sRunning.store(true);
         return started;
     }();

@@ -4,14 +4,15 @@
 //
 // One thread, the display thread, owns the windowing library. It is
 // started by the first Display::Get() (the first window shown, the first
-// BScreen) and stopped at exit. Every call here may be made from any thread
+// BScreen), or earlier by Display::StartInBackground() (the framework's
+// application object), and stopped at exit. Every call here may be made from any thread
 // but the display thread: the calls queue a request and wake that thread;
 // those that return a result wait for it. None of them waits for a window's
 // lock, so a thread may call them with a window locked.
 //
 // The backend is chosen once, when the server starts. When there is no
-// display and no headless driver, the process ends at once with status 1
-// and one line on standard error.
+// display and no headless driver, the process ends with status 1 and one
+// line on standard error at the first Display::Get().
 
 #pragma once
 
@@ -125,8 +126,17 @@ class Display {
 public:
     virtual ~Display() = default;
 
-    // The running server, started on the first call.
+    // The running server, started on the first call (or by
+    // StartInBackground) and waited for.
     static Display& Get();
+    // Starts the server on its own thread and returns at once, so that the
+    // windowing library comes up while the program goes on setting itself
+    // up; the first Get() then waits only for what is left. Without a
+    // display the process still ends at the first Get(), not here: a
+    // program that never shows anything runs as before. Later calls do
+    // nothing. Call it only once the process is sure to go on (after the
+    // single-launch check).
+    static void StartInBackground();
     // Whether the server runs (without starting it).
     static bool IsRunning();
 

@@ -6,6 +6,7 @@
 #include "platform/app/detail/LaunchRules.h"
 #include "platform/display/X11Hints.h"
 #include "platform/kernel/OS.h"
+#include "platform/kernel/detail/SdlSetupLock.h"
 
 #include <SDL.h>
 
@@ -528,7 +529,12 @@ namespace {
 
     class SdlDisplay final : public Display {
     public:
-        bool Start();
+        // Starts the display thread, which brings SDL's video up, and
+        // returns at once.
+        void Begin();
+        // Waits until the video is up: true, or false with why it could
+        // not start (the thread has ended then).
+        bool WaitUntilUp(std::string* failure);
 
         window_id CreateWindow(const WindowSettings& settings, BLooper* target) override;
         void DestroyWindow(window_id window) override;
@@ -554,6 +560,9 @@ namespace {
         void Stop();
 
     private:
+        // Joins the display thread once it has ended (the video did not
+        // start), from whichever thread learns it first.
+        void JoinEnded();
         // Runs fn on the display thread, after the requests queued before it.
         // False when the display has stopped and fn was not run.
         void Queue(std::function<void()> fn);
@@ -562,6 +571,9 @@ namespace {
 
         std::shared_ptr<SdlWindow> Find(window_id id);
 
+        // SDL's video and this display's use of it; false, with why, when
+        // there is no video.
+        bool SetUp(std::string* failure);
         void ThreadMain();
         void RunRequests();
         void ShowQueuedUpdates();
@@ -583,17 +595,23 @@ namespace {
         SdlWindow* Blocker();
         bool IsBlocked(SdlWindow& window);
         void RefreshSurface(SdlWindow& window);
+        // Reads the screens SDL knows of into mScreens (display thread).
+        void RefreshScreens();
         void ApplySettings(SdlWindow& window);
         // False when the window's surface had to be kept (see
         // SurfaceFrames::Close).
         bool DestroyOnThread(SdlWindow& window);
 
         std::thread mThread;
+        std::mutex mJoinMutex;
         std::mutex mRequestMutex;
         std::condition_variable mStarted;
         std::deque<std::function<void()>> mRequests;
         bool mRunning = false;
         bool mStopping = false;
+        // The video could not start; the thread has ended.
+        bool mFailed = false;
+        std::string mFailure;
         std::atomic<bool> mWakePending { false };
         uint32 mWakeEvent = 0;
         uint32 mMarkerEvent = 0;
@@ -614,18 +632,44 @@ namespace {
 
         bool HasSystemPrimary() const { return mDriver == "x11" || mDriver == "wayland"; }
 
+        // The screens as SDL described them after the events handled last,
+        // so that GetScreen needs no trip to the display thread. SDL learns
+        // of changes to the screens only on that thread, as it handles the
+        // system's events, and answers from what it learnt: the copy is
+        // made anew after every round of events, and so says what a call
+        // on the display thread would.
+        std::mutex mScreensMutex;
+        std::vector<ScreenInfo> mScreens;
+
         std::atomic<int32> mMouseX { 0 };
         std::atomic<int32> mMouseY { 0 };
         std::atomic<uint32> mButtons { 0 };
         std::atomic<uint32> mModifiers { 0 };
     };
 
-    bool SdlDisplay::Start()
+    void SdlDisplay::Begin()
     {
         mThread = std::thread([this] { ThreadMain(); });
-        std::unique_lock<std::mutex> lock(mRequestMutex);
-        mStarted.wait(lock, [this] { return mRunning; });
-        return true;
+    }
+
+    bool SdlDisplay::WaitUntilUp(std::string* failure)
+    {
+        {
+            std::unique_lock<std::mutex> lock(mRequestMutex);
+            mStarted.wait(lock, [this] { return mRunning || mFailed; });
+            if (!mFailed)
+                return true;
+            *failure = mFailure;
+        }
+        JoinEnded();
+        return false;
+    }
+
+    void SdlDisplay::JoinEnded()
+    {
+        std::lock_guard<std::mutex> guard(mJoinMutex);
+        if (mThread.joinable())
+            mThread.join();
     }
 
     // The backend, chosen once. SDL_VIDEODRIVER, when set, names it (the
@@ -664,8 +708,10 @@ namespace {
         return false;
     }
 
-    void SdlDisplay::ThreadMain()
+    bool SdlDisplay::SetUp(std::string* failure)
     {
+        // Not while the audio thread starts or ends its part of SDL.
+        std::lock_guard<std::mutex> setup(detail::SdlSetupLock());
         // Signals belong to the application kit, which turns them into quit
         // requests; the application, not SDL, decides when the last window
         // ends anything.
@@ -674,15 +720,8 @@ namespace {
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         InstallX11ErrorHandler();
-        std::string failure;
-        if (!InitVideo(&failure)) {
-            // Nothing can be shown: say why once and end now rather than
-            // leave the program waiting for windows that will never come.
-            std::string line = "no display and no headless video driver (" + failure + ")\n";
-            ssize_t written = write(STDERR_FILENO, line.data(), line.size());
-            (void)written;
-            _exit(1);
-        }
+        if (!InitVideo(failure))
+            return false;
         mWakeEvent = SDL_RegisterEvents(2);
         mMarkerEvent = mWakeEvent + 1;
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -695,6 +734,24 @@ namespace {
         // framebuffer of its own and keeps SDL's choice.
         if (mDriver == "x11")
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        RefreshScreens();
+        return true;
+    }
+
+    void SdlDisplay::ThreadMain()
+    {
+        std::string failure;
+        if (!SetUp(&failure)) {
+            // The program learns it when it first needs the display, which
+            // it may never do.
+            {
+                std::lock_guard<std::mutex> guard(mRequestMutex);
+                mFailed = true;
+                mFailure = failure;
+            }
+            mStarted.notify_all();
+            return;
+        }
         {
             std::lock_guard<std::mutex> guard(mRequestMutex);
             mRunning = true;
@@ -707,6 +764,7 @@ namespace {
                 Handle(event);
             while (SDL_PollEvent(&event))
                 Handle(event);
+            RefreshScreens();
             FlushPendingKey();
             RunRequests();
             ShowQueuedUpdates();
@@ -733,6 +791,7 @@ namespace {
         // process is ending, so it is left as it is.
         if (!allClosed)
             return;
+        std::lock_guard<std::mutex> setup(detail::SdlSetupLock());
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         SDL_Quit();
     }
@@ -745,10 +804,19 @@ namespace {
         if (std::this_thread::get_id() == mThread.get_id())
             return;
         {
-            std::lock_guard<std::mutex> guard(mRequestMutex);
-            if (!mRunning || mStopping)
+            // A display still starting (the program ends before it needed
+            // it) is stopped once it is up: SDL is never left half started
+            // under the exit handlers.
+            std::unique_lock<std::mutex> lock(mRequestMutex);
+            if (mStopping)
                 return;
+            mStarted.wait(lock, [this] { return mRunning || mFailed; });
             mStopping = true;
+            if (mFailed) {
+                lock.unlock();
+                JoinEnded();
+                return;
+            }
         }
         mWakePending.store(false);
         Wake();
@@ -983,11 +1051,18 @@ namespace {
             // focuses every window it maps when no window manager runs.
             bool avoidFocus = (window->settings.flags & B_AVOID_FOCUS) != 0;
             SDL_Window* focused = IsPopup(*window) || avoidFocus ? SDL_GetKeyboardFocus() : nullptr;
-            if (!IsPopup(*window))
-                ApplyX11Hints(window->window, window->settings, window->mappedOnce);
-            SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, avoidFocus ? "1" : "0");
-            SDL_ShowWindow(window->window);
-            SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
+            // Before the first map the hints are in place already, written
+            // when the window was made and whenever its settings changed
+            // since; a window shown again is given them anew.
+            if (!IsPopup(*window) && window->mappedOnce)
+                ApplyX11Hints(window->window, window->settings, true);
+            {
+                // The hint is SDL's state as much as the subsystems are.
+                std::lock_guard<std::mutex> setup(detail::SdlSetupLock());
+                SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, avoidFocus ? "1" : "0");
+                SDL_ShowWindow(window->window);
+                SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
+            }
             window->shown = true;
             window->mappedOnce = true;
             window->showSequence = ++mShowCounter;
@@ -1151,41 +1226,53 @@ namespace {
         }
     }
 
-    bool SdlDisplay::GetScreen(int32 index, ScreenInfo* info)
+    void SdlDisplay::RefreshScreens()
     {
-        bool found = false;
-        RunAndWait([&] {
-            if (index < 0 || index >= SDL_GetNumVideoDisplays())
-                return;
+        std::vector<ScreenInfo> screens;
+        int count = SDL_GetNumVideoDisplays();
+        for (int index = 0; index < count; ++index) {
             SDL_Rect bounds;
             SDL_DisplayMode mode;
             if (SDL_GetDisplayBounds(index, &bounds) != 0 || SDL_GetCurrentDisplayMode(index, &mode) != 0)
-                return;
-            if (mHeadless && index == 0) {
-                int32 width = 0;
-                int32 height = 0;
-                HeadlessScreenSize(&width, &height);
-                bounds = SDL_Rect { 0, 0, width, height };
-            }
-            info->frame = BRect(float(bounds.x), float(bounds.y), float(bounds.x + bounds.w - 1),
+                break;
+            ScreenInfo info;
+            info.frame = BRect(float(bounds.x), float(bounds.y), float(bounds.x + bounds.w - 1),
                 float(bounds.y + bounds.h - 1));
             switch (SDL_BITSPERPIXEL(mode.format)) {
             case 8:
-                info->space = B_CMAP8;
+                info.space = B_CMAP8;
                 break;
             case 15:
-                info->space = B_RGB15;
+                info.space = B_RGB15;
                 break;
             case 16:
-                info->space = B_RGB16;
+                info.space = B_RGB16;
                 break;
             default:
-                info->space = B_RGB32;
+                info.space = B_RGB32;
                 break;
             }
-            found = true;
-        });
-        return found;
+            screens.push_back(info);
+        }
+        std::lock_guard<std::mutex> guard(mScreensMutex);
+        mScreens.swap(screens);
+    }
+
+    bool SdlDisplay::GetScreen(int32 index, ScreenInfo* info)
+    {
+        {
+            std::lock_guard<std::mutex> guard(mScreensMutex);
+            if (index < 0 || size_t(index) >= mScreens.size())
+                return false;
+            *info = mScreens[size_t(index)];
+        }
+        if (mHeadless && index == 0) {
+            int32 width = 0;
+            int32 height = 0;
+            HeadlessScreenSize(&width, &height);
+            info->frame = BRect(0, 0, float(width - 1), float(height - 1));
+        }
+        return true;
     }
 
     void SdlDisplay::GetMouse(BPoint* where, uint32* buttons)
@@ -1660,15 +1747,29 @@ namespace {
 
 }
 
-Display* StartSdlDisplay()
+void BeginSdlDisplay()
 {
     // The display outlives everything that may still call it at exit: it
     // is stopped, never deleted, and a stopped display ignores every call.
+    // It is stopped at exit from the moment its thread runs.
     auto* display = new SdlDisplay;
-    display->Start();
+    display->Begin();
     sDisplay = display;
     std::atexit(StopAtExit);
-    return display;
+}
+
+Display* WaitForSdlDisplay()
+{
+    std::string failure;
+    if (!sDisplay->WaitUntilUp(&failure)) {
+        // Nothing can be shown: say why once and end now rather than leave
+        // the program waiting for windows that will never come.
+        std::string line = "no display and no headless video driver (" + failure + ")\n";
+        ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+        (void)written;
+        _exit(1);
+    }
+    return sDisplay;
 }
 
 }

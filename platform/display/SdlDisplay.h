@@ -25,9 +25,12 @@
 
 namespace zevrin::display {
 
-// Starts the display thread and waits until SDL's video is up. Exits the
-// process with status 1 and one line on standard error when SDL finds no
-// video driver.
-Display* StartSdlDisplay();
+// Starts the display thread, which brings SDL's video up, and returns at
+// once. Called once.
+void BeginSdlDisplay();
+// After BeginSdlDisplay: waits until SDL's video is up. Exits the process
+// with status 1 and one line on standard error when SDL found no video
+// driver.
+Display* WaitForSdlDisplay();
 
 }

@@ -41,9 +41,9 @@ namespace {
     constexpr long kNetWmStateRemove = 0;
     constexpr long kNetWmStateAdd = 1;
 
-    // Hints go to windows that may be gone by the time the server reads
-    // them (a window quitting while it is shown): such errors are expected
-    // and ignored, where Xlib's default handler would end the process.
+    // The focus goes to a window that may be gone, or not viewable yet, by
+    // the time the server reads the request: such errors are expected and
+    // ignored, where Xlib's default handler would end the process.
     int IgnoreError(::Display*, XErrorEvent*)
     {
         return 0;
@@ -69,6 +69,23 @@ namespace {
             std::fprintf(stderr, "X11: %s (request %d), ignored\n", text, error->request_code);
         }
         return 0;
+    }
+
+    // Xlib keeps the atoms it has learnt; the first call learns all of
+    // these with one reply.
+    void InternAtoms(::Display* display)
+    {
+        char* names[] = {
+            const_cast<char*>("_NET_WM_STATE"),
+            const_cast<char*>("_NET_WM_STATE_BELOW"),
+            const_cast<char*>("_NET_WM_DESKTOP"),
+            const_cast<char*>("_NET_WM_USER_TIME"),
+            const_cast<char*>("_MOTIF_WM_HINTS"),
+            const_cast<char*>("UTF8_STRING"),
+            const_cast<char*>("_NET_WM_NAME"),
+        };
+        Atom atoms[sizeof names / sizeof names[0]];
+        XInternAtoms(display, names, int(sizeof names / sizeof names[0]), False, atoms);
     }
 
     bool Borderless(window_look look)
@@ -225,19 +242,20 @@ void ApplyX11Hints(SDL_Window* window, const WindowSettings& settings, bool mapp
         return;
     ::Display* display = info.info.x11.display;
     ::Window xWindow = info.info.x11.window;
-    // Only the display thread talks to Xlib, so the handler can be swapped
-    // for the length of these requests; XSync collects their errors before
-    // it is put back.
-    XSync(display, False);
-    XErrorHandler previous = XSetErrorHandler(IgnoreError);
+    // The names are asked for at once, in one round trip (none once Xlib
+    // knows them).
+    InternAtoms(display);
+    // No XSync: the server handles the requests of one connection in order,
+    // so a window manager that reads these properties when the window is
+    // mapped finds them set, and nothing here waits for the server. An
+    // error about a window that is gone meanwhile reaches the process's
+    // handler (InstallX11ErrorHandler), which ignores it.
     SetState(display, xWindow, XInternAtom(display, "_NET_WM_STATE_BELOW", False),
         (settings.flags & B_AVOID_FRONT) != 0, mapped);
     SetFocusHint(display, xWindow, (settings.flags & B_AVOID_FOCUS) == 0);
     SetFunctions(display, xWindow, settings);
     SetDesktop(display, xWindow, settings.workspaces, mapped);
     SetUtf8Title(display, xWindow, settings.title);
-    XSync(display, False);
-    XSetErrorHandler(previous);
 }
 
 void InstallX11ErrorHandler()

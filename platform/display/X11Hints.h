@@ -23,7 +23,7 @@ namespace zevrin::display {
 // Sets the hints of a window from its settings. Before the window is first
 // mapped the properties are written directly, as EWMH asks of withdrawn
 // windows; afterwards the state changes go to the window manager as client
-// messages. Does nothing off X11.
+// messages. Nothing waits for the server. Does nothing off X11.
 void ApplyX11Hints(SDL_Window* window, const WindowSettings& settings, bool mapped);
 
 // Replaces Xlib's default error handler, which ends the process, for the

@@ -1,6 +1,7 @@
 #include "platform/media/PlaySound.h"
 
 #include "platform/kernel/Errors.h"
+#include "platform/kernel/detail/SdlSetupLock.h"
 #include "platform/storage/Entry.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/Path.h"
@@ -125,6 +126,7 @@ private:
 
     bool OpenDevice()
     {
+        std::lock_guard<std::mutex> setup(detail::SdlSetupLock());
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
             return false;
         if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 2048) != 0) {
@@ -142,6 +144,7 @@ private:
         Mix_HaltChannel(-1);
         for (const Sound& sound : mSounds)
             Mix_FreeChunk(sound.chunk);
+        std::lock_guard<std::mutex> setup(detail::SdlSetupLock());
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }

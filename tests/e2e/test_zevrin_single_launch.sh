@@ -26,6 +26,9 @@ for launch in "$prog" "$other"; do
     took=$(($(now_ms) - start))
     [ "$E2E_STATUS" = 0 ] || fail "the second launch ended with $E2E_STATUS"
     [ "$took" -le 2000 ] || fail "the second launch took $took ms to leave"
+    # It leaves before anything starts (the display among them): nothing
+    # to say.
+    [ -s "$E2E_WORK/second.out" ] && fail "the second launch wrote: $(cat "$E2E_WORK/second.out")"
     echo "second launch of $launch left after $took ms"
     expect_only_window "$first" "$wid"
 done

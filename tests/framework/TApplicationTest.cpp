@@ -242,6 +242,29 @@ TEST_F(TApplicationTest, TerminationWhileAskingStoresTheChoiceAndQuits)
 // the chosen language's texts load. The program directory is where the
 // running executable lies, so the test runs itself again from a link (or
 // copy) of its executable in such a directory, with only this test chosen.
+TEST_F(TApplicationTest, WithoutADisplayAProgramThatShowsNothingStillRuns)
+{
+    // The application object starts the display early, on its own thread;
+    // without one, only a program that goes on to show something ends.
+    // The child is forked as it is, holding the fixture's lock, and has no
+    // strings file: no dialog.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    EXPECT_EXIT(
+        {
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+            int ready = 0;
+            {
+                TestApplication application;
+                application.Run();
+                ready = application.mReady;
+            }
+            std::exit(ready == 1 ? 0 : 2);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(TApplicationTest, AProgramDirectoryOf300CharactersFindsItsStrings)
 {
     const size_t kDirectoryLength = 300;

@@ -1,4 +1,5 @@
 #include "platform/interface/Screen.h"
+#include "platform/display/Display.h"
 #include "platform/interface/InterfaceDefs.h"
 #include "platform/interface/Window.h"
 
@@ -7,6 +8,15 @@
 #include <cstdlib>
 
 namespace {
+
+// A session without any display, where SDL finds no video driver.
+void ForgetDisplays()
+{
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
+}
 
 // Each test runs in a process of its own, so the display server starts
 // here with the environment the test sets.
@@ -53,10 +63,52 @@ TEST(BScreen, NoDisplayEndsTheProgramWithOneLine)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            unsetenv("SDL_VIDEODRIVER");
-            unsetenv("DISPLAY");
-            unsetenv("WAYLAND_DISPLAY");
-            setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
+            ForgetDisplays();
+            BScreen screen;
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "no display and no headless video driver");
+}
+
+TEST(DisplayStart, AProgramThatEndsWhileTheDisplayStartsExitsCleanly)
+{
+    // The exit handlers wait for a display that is still starting and then
+    // stop it; nothing of SDL is left running under them.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            zevrin::display::Display::StartInBackground();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
+    // Started twice, then used: one display, the screen as ever.
+    EXPECT_EXIT(
+        {
+            zevrin::display::Display::StartInBackground();
+            zevrin::display::Display::StartInBackground();
+            std::exit(BScreen().Frame() == BRect(0, 0, 1023, 767) && zevrin::display::Display::IsRunning() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(DisplayStart, WithoutADisplayOnlyTheFirstUseEndsTheProgram)
+{
+    // A display started early that cannot start does not end a program
+    // that never needs it (the exit handlers wait for the attempt, so it
+    // has failed by the time the status is known)...
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ForgetDisplays();
+            zevrin::display::Display::StartInBackground();
+            std::exit(3);
+        },
+        testing::ExitedWithCode(3), "");
+    // ...and one that does ends as it would have without the early start.
+    EXPECT_EXIT(
+        {
+            ForgetDisplays();
+            zevrin::display::Display::StartInBackground();
             BScreen screen;
             std::exit(0);
         },
