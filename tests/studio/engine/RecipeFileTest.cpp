@@ -15,6 +15,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -213,6 +214,42 @@ TEST(RecipeFile, ABadFileIsRefusedWithItsReasonAndChangesNothing)
         EXPECT_STREQ(field.GetBuffer(), item.field);
         EXPECT_TRUE(loaded == Held()) << "the recipe was changed";
         std::filesystem::remove(path);
+    }
+}
+
+TEST(RecipeFile, AFileWithAnyValueOutOfRangeNamesItAndChangesNothing)
+{
+    TempDirectory temp;
+    BMessage archive;
+    ASSERT_EQ(ArchiveRecipe(Saved(), &archive), B_OK);
+    // Every int32 value of a recipe has a lower limit of 0 or more.
+    std::vector<std::pair<std::string, BMessage>> files;
+    const char* name;
+    type_code type;
+    for (int32 i = 0; archive.GetInfo(B_INT32_TYPE, i, &name, &type) == B_OK; i++) {
+        if (std::string(name) == "version")
+            continue;
+        BMessage spoiled = archive;
+        spoiled.ReplaceInt32(name, -7);
+        files.emplace_back(name, spoiled);
+    }
+    BMessage tint = archive;
+    tint.ReplaceFloat("tintAmount", 2.0f);
+    files.emplace_back("tintAmount", tint);
+    BMessage path = archive;
+    path.ReplaceString("basePath", std::string(size_t(kRecipeMaxPathLength) + 1, 'x').c_str());
+    files.emplace_back("basePath", path);
+    ASSERT_EQ(files.size(), 22u);
+
+    for (const auto& [field, message] : files) {
+        SCOPED_TRACE(field);
+        std::string file = temp.Write("out-of-range", Flattened(message));
+        TApplication::SetType(file.c_str(), kRecipeMimeType);
+        StudioRecipe loaded = Held();
+        MString bad;
+        EXPECT_EQ(LoadRecipeFile(file.c_str(), &loaded, &bad), RecipeError::OutOfRange);
+        EXPECT_STREQ(bad.GetBuffer(), field.c_str());
+        EXPECT_TRUE(loaded == Held());
     }
 }
 
