@@ -63,7 +63,9 @@ struct StudioRecipe {
     rgb_color colorFrom = { 10, 16, 48, 255 };
     rgb_color colorTo = { 112, 208, 240, 255 };
     // Hue, saturation and lightness ranges of the HSV ramp (the library's
-    // HSV, each 0..255), from low noise values to high ones.
+    // HSV, each 0..255), from low noise values to high ones. Each byte runs
+    // straight from one end to the other: hues from 240 to 10 pass through
+    // green and blue, not across red.
     uint8 hsvFrom[3] = { 120, 180, 40 };
     uint8 hsvTo[3] = { 160, 230, 150 };
     // The default's light blur softens the finest octave's single-pixel
