@@ -26,7 +26,14 @@ ChoiceField::ChoiceField(BRect frame, const char* name, uint32 pickedCode, int32
     , mPickedCode(pickedCode)
     , mField(field)
     , mLabels(std::move(labels))
+    , mMenu(new BPopUpMenu(name, false, false))
 {
+    for (size_t index = 0; index < mLabels.size(); index++) {
+        auto* picked = new BMessage(mPickedCode);
+        picked->AddInt32("field", mField);
+        picked->AddInt32("value", int32(index));
+        mMenu->AddItem(new BMenuItem(mLabels[index].GetBuffer(), picked));
+    }
     SetChoice(0);
 }
 
@@ -40,11 +47,9 @@ void ChoiceField::SetChoice(int32 index)
     if (index < 0 || index >= CountChoices())
         return;
     mChoice = index;
+    // The menu is marked when it opens: while it is open it belongs to its
+    // session's thread.
     SetLabel(ButtonLabel(mLabels[size_t(index)]).GetBuffer());
-    if (mMenu != nullptr) {
-        for (int32 item = 0; item < mMenu->CountItems(); item++)
-            mMenu->ItemAt(item)->SetMarked(item == index);
-    }
 }
 
 void ChoiceField::AttachedToWindow()
@@ -65,20 +70,12 @@ void ChoiceField::MessageReceived(BMessage* message)
 
 void ChoiceField::OpenMenu()
 {
-    if (mMenu == nullptr) {
-        mMenu = new BPopUpMenu(Name(), false, false);
-        for (size_t index = 0; index < mLabels.size(); index++) {
-            auto* picked = new BMessage(mPickedCode);
-            picked->AddInt32("field", mField);
-            picked->AddInt32("value", int32(index));
-            mMenu->AddItem(new BMenuItem(mLabels[index].GetBuffer(), picked));
-        }
-    }
     for (int32 item = 0; item < mMenu->CountItems(); item++)
         mMenu->ItemAt(item)->SetMarked(item == mChoice);
     BRect bounds = Bounds();
     BPoint where = ConvertToScreen(BPoint(bounds.left, bounds.bottom + 1));
-    // Asynchronous: the window's thread goes on while the menu is open; the
-    // chosen item's message comes back to the window.
+    // Asynchronous: the window's thread goes on while the menu is open (its
+    // session's thread then owns it), and the chosen item's message comes
+    // back to the window. Go opens nothing while the menu is still open.
     mMenu->Go(where, true, false, true);
 }

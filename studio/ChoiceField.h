@@ -4,8 +4,9 @@
 // "field" (the id given at construction) and the int32 "value" (the index
 // of the item); the window then calls SetChoice.
 //
-// The pop-up menu is the field's and outlives every opening. Use it with
-// its window locked, like every view.
+// The pop-up menu is the field's and outlives every opening; while it is
+// open its session's thread owns it, so the field marks its items only as it
+// opens it. Use the field with its window locked, like every view.
 
 #pragma once
 
@@ -26,6 +27,9 @@ public:
     void SetChoice(int32 index);
     int32 Choice() const { return mChoice; }
     int32 CountChoices() const { return int32(mLabels.size()); }
+    // The pop-up menu (made with the field, so that it may be asked for
+    // from any thread).
+    BPopUpMenu* Menu() const { return mMenu; }
 
     void AttachedToWindow() override;
     void MessageReceived(BMessage* message) override;
@@ -37,5 +41,5 @@ private:
     int32 mField;
     std::vector<MString> mLabels;
     int32 mChoice = 0;
-    BPopUpMenu* mMenu = nullptr;
+    BPopUpMenu* mMenu;
 };

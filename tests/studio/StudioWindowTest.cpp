@@ -14,8 +14,10 @@
 #include "platform/app/Messenger.h"
 #include "platform/interface/MenuBar.h"
 #include "platform/interface/MenuItem.h"
+#include "platform/interface/PopUpMenu.h"
 #include "platform/interface/TextControl.h"
 #include "platform/interface/TextView.h"
+#include "platform/interface/detail/MenuSession.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/File.h"
 #include "platform/storage/NodeInfo.h"
@@ -766,4 +768,24 @@ TEST_F(StudioWindowTest, AnImageSavedBeforeItsRenderIsTheRecipeInTheFields)
     EXPECT_EQ(Recipe().seed, 99);
     EXPECT_EQ(saved.GetWidth(), 40);
     EXPECT_EQ(Pixels(&saved), Pixels(&expected));
+}
+
+TEST_F(StudioWindowTest, AChoiceIsMadeWithTheKeyboard)
+{
+    BPopUpMenu* menu = Locked([&] {
+        ChoiceField* ramp = mWindow->Choice(StudioChoice::Ramp);
+        ramp->MakeFocus(true);
+        return ramp->Menu();
+    });
+    // Space presses the focused button, which opens its menu; once the menu
+    // is on the screen it takes the keys.
+    Key(InputEvent::Key::Character, " ");
+    ASSERT_TRUE(WaitFor([&] { return zevrin::MenuSession::PopupOf(menu) != 0; }));
+    Key(InputEvent::Key::Down);
+    Key(InputEvent::Key::Down);
+    Key(InputEvent::Key::Enter);
+    ASSERT_TRUE(WaitFor([&] { return zevrin::MenuSession::PopupOf(menu) == 0; }));
+    EXPECT_TRUE(WaitFor([&] { return Recipe().ramp == StudioRamp::HsvRange; }));
+    EXPECT_EQ(Locked([&] { return mWindow->Choice(StudioChoice::Ramp)->Choice(); }), int32(StudioRamp::HsvRange));
+    EXPECT_TRUE(Locked([&] { return mWindow->Field(RecipeField::HueFrom)->IsEnabled(); }));
 }
