@@ -10,6 +10,8 @@
 #include "platform/interface/Window.h"
 
 #include <cmath>
+#include <string>
+#include <system_error>
 
 namespace {
 
@@ -43,8 +45,16 @@ ZevrinView::ZevrinView(BRect frame, const char* name, uint32 resizingMode, const
     , mFrameShown(false)
     , mAvoidFocus(true)
 {
-    // Not checked: without a texture DrawMe simply never draws.
-    LoadTexture(texturePath);
+    // Not checked: without a texture DrawMe simply never draws. The file
+    // is read and reduced on a thread of its own while the window is made
+    // and shown; every use of the texture waits for it (AwaitTexture), the
+    // first frame's included.
+    std::string path(texturePath != nullptr ? texturePath : "");
+    try {
+        mTextureLoad = std::thread([this, path] { textureImage.Initialize(path.c_str(), 1); });
+    } catch (const std::system_error&) {
+        textureImage.Initialize(path.c_str(), 1);
+    }
     Begin(frame, start);
 }
 
@@ -81,15 +91,31 @@ ZevrinView::~ZevrinView()
     // Normally the animation stopped when the view left its window; a view
     // destroyed without that must not compose into images being freed.
     StopAnimation();
+    AwaitTexture();
+}
+
+void ZevrinView::AwaitTexture()
+{
+    std::lock_guard<std::mutex> guard(mTextureLoadLock);
+    if (mTextureLoad.joinable())
+        mTextureLoad.join();
+}
+
+MImage* ZevrinView::TextureImage()
+{
+    AwaitTexture();
+    return &textureImage;
 }
 
 void ZevrinView::LoadTexture(const char* path)
 {
+    AwaitTexture();
     textureImage.Initialize(path, 1);
 }
 
 bool ZevrinView::UseTexture(MImage* image)
 {
+    AwaitTexture();
     return ReduceTexture(image, &textureImage);
 }
 
@@ -138,6 +164,7 @@ void ZevrinView::FlightOffsets(float time, int32 width, int32 height, int32* dx,
 
 bool ZevrinView::ComposeFrame(float time)
 {
+    AwaitTexture();
     if (!offscreenImage.IsValid() || !textureImage.IsValid())
         return false;
     Mt_image* texture = textureImage.GetImage();

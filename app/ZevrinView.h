@@ -16,7 +16,9 @@
 // Threads: construction and destruction on the window's creator; DrawMe on
 // the animation thread, which alone touches the two images after
 // construction and takes the window's lock with a 0.1 s time-out to draw;
-// MouseDown and Draw on the window's thread.
+// MouseDown and Draw on the window's thread. The texture file is read on a
+// thread of the constructor's own, which the first use of the texture
+// waits for.
 
 #pragma once
 
@@ -27,6 +29,8 @@
 #include "platform/kernel/SupportDefs.h"
 
 #include <atomic>
+#include <mutex>
+#include <thread>
 
 class ZevrinView : public TAnimatedView {
 public:
@@ -57,7 +61,8 @@ public:
     // Tiles the texture across the offscreen image at the path's offsets
     // for `time`; false, touching nothing, when either image is not valid.
     bool ComposeFrame(float time);
-    // Reads the texture from `path` at depth 1 (system palette indices).
+    // Reads the texture from `path` at depth 1 (system palette indices),
+    // on the calling thread.
     void LoadTexture(const char* path);
     // Takes a copy of `image` as the texture, reduced by ReduceTexture;
     // false, with no texture left, for an image it cannot use. As with
@@ -76,7 +81,8 @@ public:
 
     // The two images, for tools and tests that compose frames themselves
     // (only with the animation stopped) and for a subclass's DrawMe.
-    MImage* TextureImage() { return &textureImage; }
+    // The texture once it is read.
+    MImage* TextureImage();
     MImage* OffscreenImage() { return &offscreenImage; }
 
 protected:
@@ -106,6 +112,11 @@ private:
     MImage offscreenImage;
     // The texture at depth 1.
     MImage textureImage;
+    // Reads the texture file given to the constructor, until joined.
+    std::thread mTextureLoad;
+    std::mutex mTextureLoadLock;
+    // Returns once the constructor's reading of the texture file is over.
+    void AwaitTexture();
     // Set by DrawMe once a frame reached the view.
     std::atomic<bool> mFrameShown;
     // Whether DrawMe makes the window inactive; see KeepWindowFocus.

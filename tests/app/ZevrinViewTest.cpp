@@ -68,6 +68,15 @@ std::string Input(const char* name)
     return std::string(ZEVRIN_TEST_INPUTS) + "/" + name;
 }
 
+// The flight over a texture file of the test's choosing, not animating.
+class FileFlightView : public ZevrinView {
+public:
+    FileFlightView(BRect frame, const char* path)
+        : ZevrinView(frame, nullptr, B_FOLLOW_ALL_SIDES, path, Start::Later)
+    {
+    }
+};
+
 } // namespace
 
 TEST(ZevrinView, WrapOffsetRoundsHalvesAwayFromZeroThenWraps)
@@ -171,6 +180,44 @@ TEST_F(FlightViewTest, BadTexturesMakeFramesDoNothing)
         for (int32 y = 0; y < 10; y++)
             for (int32 x = 0; x < 20; x++)
                 ASSERT_EQ(PixelAt(view->OffscreenImage(), x, y), 0x5A);
+    }
+}
+
+// The constructor reads the texture file on a thread of its own while the
+// window is made; whatever uses the texture first waits for it, so a view
+// is used as if the file had been read before the constructor returned.
+TEST_F(FlightViewTest, TheTextureReadDuringConstructionIsThereAtFirstUse)
+{
+    struct Case {
+        const char* file;
+        bool valid;
+    };
+    const Case cases[] = {
+        { "texture_6x4.png", true },
+        { "flight_texture.png", true },
+        { "texture_corrupt.png", false },
+        { "missing_texture", false },
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.file);
+        std::string path = Input(test.file);
+        FileFlightView composing(BRect(0, 0, 19, 9), path.c_str());
+        EXPECT_EQ(composing.ComposeFrame(1.5f), test.valid);
+        FileFlightView reading(BRect(0, 0, 19, 9), path.c_str());
+        MImage* texture = reading.TextureImage();
+        ASSERT_EQ(texture->IsValid(), test.valid);
+        if (test.valid) {
+            MImage direct;
+            ASSERT_TRUE(direct.Initialize(path.c_str(), 1));
+            EXPECT_EQ(texture->GetWidth(), direct.GetWidth());
+            EXPECT_EQ(texture->GetHeight(), direct.GetHeight());
+            EXPECT_EQ(texture->GetPixelBytes(), 1);
+        }
+        // Replaced or left behind before the reading ends: no race, no leak.
+        FileFlightView replaced(BRect(0, 0, 19, 9), path.c_str());
+        replaced.LoadTexture(Input("texture_6x4.png").c_str());
+        EXPECT_EQ(replaced.TextureImage()->GetWidth(), 6);
+        FileFlightView left(BRect(0, 0, 19, 9), path.c_str());
     }
 }
 
