@@ -254,6 +254,10 @@ namespace {
     // frame open that long.
     constexpr auto kOpenFramePatience = std::chrono::seconds(2);
 
+    // How often the display thread looks for the system's events while it
+    // has no window (see SdlDisplay::WaitWithoutWindows).
+    constexpr auto kWindowlessEventPeriod = std::chrono::milliseconds(10);
+
     bool IsDirectFormat(const SDL_Surface* surface)
     {
         return surface->format->format == SDL_PIXELFORMAT_RGB888 || surface->format->format == SDL_PIXELFORMAT_ARGB8888;
@@ -575,6 +579,12 @@ namespace {
         // there is no video.
         bool SetUp(std::string* failure);
         void ThreadMain();
+        // The display thread's wait while it has no window. SDL's own wait
+        // then looks for events every millisecond, so that a request (the
+        // first window's, say) waited up to that long: requests are waited
+        // for here instead, and the system's events (few without a window)
+        // are looked at every kWindowlessEventPeriod.
+        void WaitWithoutWindows();
         void RunRequests();
         void ShowQueuedUpdates();
         void Handle(const SDL_Event& event);
@@ -606,6 +616,9 @@ namespace {
         std::mutex mJoinMutex;
         std::mutex mRequestMutex;
         std::condition_variable mStarted;
+        // Told of every request queued (and of the stop), for
+        // WaitWithoutWindows.
+        std::condition_variable mRequestsQueued;
         std::deque<std::function<void()>> mRequests;
         bool mRunning = false;
         bool mStopping = false;
@@ -760,8 +773,11 @@ namespace {
 
         SDL_Event event;
         for (;;) {
-            if (SDL_WaitEvent(&event))
+            if (mBySdlId.empty()) {
+                WaitWithoutWindows();
+            } else if (SDL_WaitEvent(&event)) {
                 Handle(event);
+            }
             while (SDL_PollEvent(&event))
                 Handle(event);
             RefreshScreens();
@@ -833,6 +849,17 @@ namespace {
         SDL_Event event = {};
         event.type = mWakeEvent;
         SDL_PushEvent(&event);
+        mRequestsQueued.notify_all();
+    }
+
+    void SdlDisplay::WaitWithoutWindows()
+    {
+        // Events already queued (pushed by a request just run) are handled
+        // at once.
+        if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT))
+            return;
+        std::unique_lock<std::mutex> lock(mRequestMutex);
+        mRequestsQueued.wait_for(lock, kWindowlessEventPeriod, [this] { return !mRequests.empty() || mStopping; });
     }
 
     void SdlDisplay::Queue(std::function<void()> fn)
