@@ -4,6 +4,11 @@
 //       The anchor: a minimal SDL2 program that covers the main screen
 //       with one borderless window and shows one frame (four coloured
 //       quarters), then waits for a click, SIGTERM or 30 s.
+//   bench_startup --anchor-threaded
+//       The same with one more thread, started first and idle throughout.
+//       Not the goal's anchor: it shows what a second thread alone costs
+//       SDL's start (in a process of more than one thread the C library
+//       locks every getc, and Xlib reads its compose table with getc).
 //   bench_startup --measure PROGRAM [ARGS...]
 //       Launches PROGRAM and watches the X screen from outside: it prints
 //       the milliseconds from the launch until five points of the screen
@@ -43,9 +48,16 @@ void OnTerminate(int)
     sTerminated = 1;
 }
 
-int RunAnchor()
+int RunAnchor(bool threaded)
 {
     std::signal(SIGTERM, OnTerminate);
+    // Idle until the process ends.
+    if (threaded) {
+        std::thread([] {
+            for (;;)
+                std::this_thread::sleep_for(std::chrono::hours(1));
+        }).detach();
+    }
     // The quickest way SDL shows a software frame on X11, as the program's
     // display server does: the window's own shared-memory framebuffer
     // rather than an accelerated renderer behind the surface.
@@ -176,9 +188,11 @@ int Measure(char** argv)
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "--anchor") == 0)
-        return RunAnchor();
+        return RunAnchor(false);
+    if (argc == 2 && std::strcmp(argv[1], "--anchor-threaded") == 0)
+        return RunAnchor(true);
     if (argc >= 3 && std::strcmp(argv[1], "--measure") == 0)
         return Measure(argv + 2);
-    std::fprintf(stderr, "usage: %s --anchor | --measure PROGRAM [ARGS...]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s --anchor | --anchor-threaded | --measure PROGRAM [ARGS...]\n", argv[0]);
     return 2;
 }

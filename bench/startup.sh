@@ -11,7 +11,8 @@
 # median time from launch to the first frame on screen for Zevrin and for
 # the anchor (a minimal SDL2 program showing one full-screen frame),
 # alternating the two in the same run, and their ratio (goal: at most
-# 1.25); then the peak resident memory of a run on a 1920 x 1080 screen;
+# 1.25), and for the record the same anchor with one idle thread more;
+# then the peak resident memory of a run on a 1920 x 1080 screen;
 # then, on that screen, the processor use over 10 s of flight at 15 frames
 # a second of zevrin-saver (drawing into the root window) against the
 # program's own, median of three runs each, with their ratio (goal: at most
@@ -86,18 +87,26 @@ wait "$pid"
 
 : >"$work/zevrin.ms"
 : >"$work/anchor.ms"
+: >"$work/threaded.ms"
 for run in $(seq 1 "$runs"); do
     read -r ms _ < <("$tool" --measure "$prog/Zevrin") || { echo "Zevrin run $run: no frame" >&2; exit 1; }
     echo "$ms" >>"$work/zevrin.ms"
     read -r ms _ < <("$tool" --measure "$tool" --anchor) || { echo "anchor run $run: no frame" >&2; exit 1; }
     echo "$ms" >>"$work/anchor.ms"
+    read -r ms _ < <("$tool" --measure "$tool" --anchor-threaded) || { echo "threaded anchor run $run: no frame" >&2; exit 1; }
+    echo "$ms" >>"$work/threaded.ms"
 done
 zevrin=$(median <"$work/zevrin.ms")
 anchor=$(median <"$work/anchor.ms")
-echo "launch to first frame, 1024x768, median of $runs:"
+threaded=$(median <"$work/threaded.ms")
+echo "launch to first frame, 1024x768, median of $runs (load average $(cut -d' ' -f1-3 /proc/loadavg)):"
 echo "  Zevrin  $zevrin ms   (runs: $(tr '\n' ' ' <"$work/zevrin.ms"))"
 echo "  anchor  $anchor ms   (runs: $(tr '\n' ' ' <"$work/anchor.ms"))"
 awk -v z="$zevrin" -v a="$anchor" 'BEGIN { printf "  ratio   %.2f (goal: at most 1.25)\n", z / a }'
+# For the record, not the goal: the anchor with one idle thread more, as
+# every program with a thread of its own pays it in SDL's start.
+echo "  anchor with a second thread  $threaded ms   (runs: $(tr '\n' ' ' <"$work/threaded.ms"))"
+awk -v z="$zevrin" -v a="$threaded" 'BEGIN { printf "  ratio to it   %.2f\n", z / a }'
 
 start_xvfb 1920x1080
 read -r _ zevrinKiB < <("$tool" --measure "$prog/Zevrin")
