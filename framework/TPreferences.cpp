@@ -120,6 +120,18 @@ status_t TPreferences::Save() const
     if (mPath.InitCheck() != B_OK)
         return B_NO_INIT;
 
+    // A new account has no settings directory until some program writes
+    // there. Saving makes it, private to the user (0700), as the XDG rules
+    // ask of writers; otherwise the language chosen and every window's
+    // frame would be lost at each exit. Only a missing directory is made:
+    // a file in its place still saves nothing.
+    BPath settingsDirectory;
+    if (mPath.GetParent(&settingsDirectory) == B_OK && !BEntry(settingsDirectory.Path()).Exists()) {
+        status_t made = create_directory(settingsDirectory.Path(), 0700);
+        if (made != B_OK)
+            return made;
+    }
+
     // A settings file that is a symbolic link (into a folder of dotfiles,
     // say) stays one: the file written is the link's final target, and the
     // temporary file lies beside it, on its file system, so that the rename

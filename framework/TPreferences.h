@@ -28,7 +28,8 @@ public:
     // Loads fileName from the common settings directory; InitCheck tells
     // how that went.
     explicit TPreferences(const char* fileName);
-    // Saves the store, when the settings directory was found.
+    // Saves the store, when the settings directory was found; a settings
+    // directory that does not exist yet is made first (mode 0700).
     ~TPreferences() override;
 
     TPreferences(const TPreferences&) = delete;

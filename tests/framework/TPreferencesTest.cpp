@@ -233,6 +233,29 @@ TEST_F(TPreferencesTest, FirstRunStartsEmptyAndWritesTheFileAtExit)
     EXPECT_STREQ(language, "Deutsch");
 }
 
+// A new account has no ~/.config: the first exit makes it, private to the
+// user, so that the next run finds its settings.
+TEST_F(TPreferencesTest, AMissingSettingsDirectoryIsMadeAtExit)
+{
+    std::string directory = mRoot + "/new-account/config";
+    UseSettingsDirectory(directory);
+    {
+        TPreferences prefs(kFileName);
+        EXPECT_NE(prefs.InitCheck(), B_OK);
+        EXPECT_EQ(prefs.SetString("language", "Deutsch"), B_OK);
+        EXPECT_FALSE(std::filesystem::exists(directory)) << "nothing is made before the exit";
+    }
+    struct stat info;
+    ASSERT_EQ(stat(directory.c_str(), &info), 0) << directory << " was not made";
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    TPreferences prefs(kFileName);
+    EXPECT_EQ(prefs.InitCheck(), B_OK);
+    const char* language = nullptr;
+    ASSERT_EQ(prefs.GetString("language", &language), B_OK);
+    EXPECT_STREQ(language, "Deutsch");
+}
+
 TEST_F(TPreferencesTest, SetReplacesTheFirstValueOfItsType)
 {
     TPreferences prefs(kFileName);
@@ -301,7 +324,6 @@ TEST_F(TPreferencesTest, DamagedOrForeignFilesStartEmptyAndAreRewritten)
 TEST_F(TPreferencesTest, UnusableSettingsPlacesKeepSettingsInMemoryAndDiskUntouched)
 {
     enum Place { DirectoryAtFile,
-        MissingDirectory,
         FileAtDirectory };
     struct Case {
         const char* name;
@@ -309,7 +331,6 @@ TEST_F(TPreferencesTest, UnusableSettingsPlacesKeepSettingsInMemoryAndDiskUntouc
     };
     const Case cases[] = {
         { "a directory where the file should be", DirectoryAtFile },
-        { "a settings directory that does not exist", MissingDirectory },
         { "a file where the settings directory should be", FileAtDirectory },
     };
     for (const Case& c : cases) {
@@ -333,9 +354,6 @@ TEST_F(TPreferencesTest, UnusableSettingsPlacesKeepSettingsInMemoryAndDiskUntouc
         case DirectoryAtFile:
             EXPECT_TRUE(std::filesystem::is_directory(directory + "/" + kFileName + "/inner"));
             EXPECT_EQ(Entries(directory), std::vector<std::string> { kFileName }) << "the temporary file is removed";
-            break;
-        case MissingDirectory:
-            EXPECT_FALSE(std::filesystem::exists(directory)) << "the directory is not created";
             break;
         case FileAtDirectory:
             EXPECT_EQ(ReadFile(directory), "keep");
