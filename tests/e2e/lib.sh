@@ -178,6 +178,21 @@ PY
 }
 
 # window_property WID NAME: xprop's line for one property.
+# focus WID: gives the window the keyboard focus, as a window manager
+# would when a window closes or is clicked (there is none on this server).
+focus() {
+    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+}
+
+# keys WID KEYS...: the focus to the window, then the keys, E2E_KEY_DELAY
+# milliseconds apart (30 unless the test sets it).
+keys() {
+    local target=$1
+    shift
+    focus "$target"
+    xdotool key --delay "${E2E_KEY_DELAY:-30}" "$@"
+}
+
 window_property() {
     xprop -id "$1" "$2"
 }

@@ -25,20 +25,6 @@ pid=$E2E_LAST_PID
 wid=$(wait_for_window ZevrinPanels)
 wait_for_line "$E2E_WORK/demo.out" ready
 
-# focus WID: gives the window the keyboard focus, as a window manager
-# would when a window closes (there is none on this server).
-focus() {
-    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
-}
-
-# keys WID KEYS...: the focus to the window, then the keys.
-keys() {
-    local target=$1
-    shift
-    focus "$target"
-    xdotool key --delay 30 "$@"
-}
-
 # wait_listed WID COUNT: waits until the panel's list shows at least COUNT
 # rows of text (dark pixels in each row's band), so that keys typed next
 # find the entries.

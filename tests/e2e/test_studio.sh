@@ -81,19 +81,8 @@ wait_preview_differs() {
     done
 }
 
-# focus WID: gives the window the keyboard focus, as a window manager
-# would when a window closes or is clicked (there is none on this server).
-focus() {
-    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
-}
-
-# keys WID KEYS...: the focus to the window, then the keys.
-keys() {
-    local target=$1
-    shift
-    focus "$target"
-    xdotool key --delay 60 "$@"
-}
+# This session types its keys 60 ms apart.
+E2E_KEY_DELAY=60
 
 # type_into WID ROW TEXT: clicks the field of that row, selects its text and
 # types over it, then confirms with Enter.
