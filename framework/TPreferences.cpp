@@ -125,8 +125,10 @@ status_t TPreferences::Save() const
     // ask of writers; otherwise the language chosen and every window's
     // frame would be lost at each exit. Only a missing directory is made:
     // a file in its place still saves nothing.
+    // create_directory leaves an existing directory as it is and refuses
+    // any other kind of entry.
     BPath settingsDirectory;
-    if (mPath.GetParent(&settingsDirectory) == B_OK && !BEntry(settingsDirectory.Path()).Exists()) {
+    if (mPath.GetParent(&settingsDirectory) == B_OK) {
         status_t made = create_directory(settingsDirectory.Path(), 0700);
         if (made != B_OK)
             return made;
