@@ -91,7 +91,18 @@ bool MPalette::Initialize(bool makeMap)
         const rgb_color& color = map->color_list[i];
         colors[i] = uint32(255) << 24 | uint32(color.red) << 16 | uint32(color.green) << 8 | color.blue;
     }
-    return SetColors(colors, makeMap);
+    if (!SetColors(colors, false) || !makeMap)
+        return IsValid();
+    // The platform's own inverse map follows the same rule (the colour
+    // nearest the centre of each cell, the lowest index among equals), and
+    // every program builds it at start-up: it is copied, not built again.
+    mPalette.inverseMap = new (std::nothrow) unsigned char[kInverseMapSize];
+    if (mPalette.inverseMap == nullptr) {
+        FreeMe();
+        return false;
+    }
+    std::memcpy(mPalette.inverseMap, map->index_map, kInverseMapSize);
+    return true;
 }
 
 bool MPalette::InitializeGeneric(bool makeMap)

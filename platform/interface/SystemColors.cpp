@@ -36,8 +36,8 @@
 
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <mutex>
-#include <vector>
 
 namespace {
 
@@ -94,37 +94,74 @@ uint8 NearestIndex(const rgb_color* list, int red, int green, int blue)
 }
 
 // Each 15-bit colour maps to the colour nearest the centre of its cell,
-// the lowest index among equals. Every program pays for this map at
-// start-up, so it is built colour by colour: each cell keeps the smallest
-// key (squared distance << 8 | index), whose order is exactly "nearer,
-// then lower index", and the innermost loop over the 32 blue steps is a
-// plain add and minimum that the compiler vectorises. Distances stay
-// below 3 * 255^2 < 2^24, so the keys fit 32 bits.
-void FillIndexMap(const rgb_color* list, uint8* map)
+// the lowest index among equals: the smallest key (squared distance << 8 |
+// index), whose order is exactly "nearer, then lower index". Distances stay
+// below 3 * 255^2 < 2^18, so the keys fit 31 bits.
+//
+// Every program pays for this map at start-up, so it is built a row of
+// cells at a time: for one red and green step, the 32 blue cells keep
+// their smallest keys in four vectors of eight, in registers, while the
+// 256 colours go by; the red and green part of a key is one number per
+// colour and row, and the blue part a table per colour. The inner loop is
+// then an add and a minimum per vector, in AVX2 where the processor has it.
+typedef int32 KeyLanes __attribute__((vector_size(32)));
+
+struct KeyTables {
+    // blue[i][k][j]: the blue part of colour i's key for cell 8k + j.
+    KeyLanes blue[256][4];
+    int32 red[32][256];
+    int32 green[32][256];
+};
+
+__attribute__((target_clones("avx2", "default"))) void FillIndexRows(const KeyTables& tables, uint8* map)
 {
-    std::vector<uint32> best(32768, UINT32_MAX);
-    for (int i = 0; i < 256; ++i) {
-        const rgb_color& color = list[i];
-        uint32 blueTerms[32];
-        for (int b = 0; b < 32; ++b) {
-            int db = b * 8 + 4 - color.blue;
-            blueTerms[b] = uint32(db * db);
-        }
-        for (int r = 0; r < 32; ++r) {
-            int dr = r * 8 + 4 - color.red;
-            for (int g = 0; g < 32; ++g) {
-                int dg = g * 8 + 4 - color.green;
-                uint32 base = uint32(dr * dr + dg * dg);
-                uint32* cells = best.data() + (r << 10 | g << 5);
-                for (int b = 0; b < 32; ++b) {
-                    uint32 key = (base + blueTerms[b]) << 8 | uint32(i);
-                    cells[b] = key < cells[b] ? key : cells[b];
-                }
+    for (int r = 0; r < 32; ++r) {
+        for (int g = 0; g < 32; ++g) {
+            KeyLanes best0 = KeyLanes {} + INT32_MAX;
+            KeyLanes best1 = best0;
+            KeyLanes best2 = best0;
+            KeyLanes best3 = best0;
+            const int32* red = tables.red[r];
+            const int32* green = tables.green[g];
+            for (int i = 0; i < 256; ++i) {
+                KeyLanes base = KeyLanes {} + (red[i] + green[i]);
+                const KeyLanes* blue = tables.blue[i];
+                KeyLanes key0 = base + blue[0];
+                KeyLanes key1 = base + blue[1];
+                KeyLanes key2 = base + blue[2];
+                KeyLanes key3 = base + blue[3];
+                best0 = key0 < best0 ? key0 : best0;
+                best1 = key1 < best1 ? key1 : best1;
+                best2 = key2 < best2 ? key2 : best2;
+                best3 = key3 < best3 ? key3 : best3;
+            }
+            uint8* cells = map + (r << 10 | g << 5);
+            for (int j = 0; j < 8; ++j) {
+                cells[j] = uint8(best0[j]);
+                cells[8 + j] = uint8(best1[j]);
+                cells[16 + j] = uint8(best2[j]);
+                cells[24 + j] = uint8(best3[j]);
             }
         }
     }
-    for (int code = 0; code < 32768; ++code)
-        map[code] = uint8(best[size_t(code)]);
+}
+
+void FillIndexMap(const rgb_color* list, uint8* map)
+{
+    auto tables = std::make_unique<KeyTables>();
+    for (int i = 0; i < 256; ++i) {
+        const rgb_color& color = list[i];
+        for (int c = 0; c < 32; ++c) {
+            int centre = c * 8 + 4;
+            int dr = centre - color.red;
+            int dg = centre - color.green;
+            int db = centre - color.blue;
+            tables->blue[i][c / 8][c % 8] = db * db << 8 | i;
+            tables->red[c][i] = dr * dr << 8;
+            tables->green[c][i] = dg * dg << 8;
+        }
+    }
+    FillIndexRows(*tables, map);
 }
 
 } // namespace
