@@ -36,7 +36,7 @@ MString StringsFilePath()
 } // namespace
 
 TApplication::TApplication(const char* signature, const char* prefsFile)
-    : BApplication(signature)
+    : BApplication(signature, zevrin::app::LaunchOptions { &zevrin::display::Display::StartEarly })
     , mStringCount(0)
     , mStringCapacity(kInitialStringCapacity)
     , mStringIds(new int32[kInitialStringCapacity])
@@ -47,12 +47,10 @@ TApplication::TApplication(const char* signature, const char* prefsFile)
     , mOpenFilter(nullptr)
     , mSaveFilter(nullptr)
 {
-    // The platform has made sure by now that this launch goes on (a second
-    // launch of a single-launch program has ended in BApplication): the
-    // display comes up on its own thread while the rest is set up, and is
-    // ready, or nearly, when the first window or screen needs it.
-    if (InitCheck() == B_OK)
-        zevrin::display::Display::StartInBackground();
+    // The display has been started by now, as soon as the platform knew
+    // that this launch goes on (a second launch of a single-launch program
+    // ends in BApplication) and before the process had a second thread:
+    // it is ready, or nearly, when the first window or screen needs it.
     gApp = this;
     gPrefs = new TPreferences(prefsFile);
     MPalette::GetSystemPalette();

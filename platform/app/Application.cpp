@@ -156,13 +156,19 @@ struct SignalWatcher {
 BApplication::BApplication(const char* signature)
     : BLooper("application", B_NORMAL_PRIORITY, false)
 {
-    InitData(signature, nullptr);
+    InitData(signature, {}, nullptr);
 }
 
 BApplication::BApplication(const char* signature, status_t* error)
     : BLooper("application", B_NORMAL_PRIORITY, false)
 {
-    InitData(signature, error);
+    InitData(signature, {}, error);
+}
+
+BApplication::BApplication(const char* signature, const zevrin::app::LaunchOptions& options, status_t* error)
+    : BLooper("application", B_NORMAL_PRIORITY, false)
+{
+    InitData(signature, options, error);
 }
 
 BApplication::~BApplication()
@@ -172,13 +178,16 @@ BApplication::~BApplication()
         be_app = nullptr;
 }
 
-void BApplication::InitData(const char* signature, status_t* error)
+void BApplication::InitData(const char* signature, const zevrin::app::LaunchOptions& options, status_t* error)
 {
     mOwnerThread = find_thread(nullptr);
     status_t status = CheckLaunch(signature);
     if (status == B_OK && be_app != nullptr)
         status = B_ALREADY_RUNNING;
     if (status == B_OK) {
+        // Before the signal reader below, the application's first thread.
+        if (options.launched != nullptr)
+            options.launched();
         mSignature = signature;
         be_app = this;
         auto signals = std::make_unique<detail::SignalWatcher>();

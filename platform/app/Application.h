@@ -25,6 +25,20 @@ namespace detail {
 struct SignalWatcher;
 }
 
+namespace zevrin::app {
+
+// What an application object does as it starts, beyond its signature.
+struct LaunchOptions {
+    // Called once the launch check has passed (a second launch of a
+    // single-launch program has ended by then) and before the application
+    // starts a thread of its own: the place for start-up work that is
+    // quickest while the process has one thread, such as the framework's
+    // early display. Null: nothing.
+    void (*launched)() = nullptr;
+};
+
+}
+
 class BApplication : public BLooper {
 public:
     // signature: a MIME type of the "application/" supertype, shorter than
@@ -33,6 +47,7 @@ public:
     // first).
     explicit BApplication(const char* signature);
     BApplication(const char* signature, status_t* error);
+    BApplication(const char* signature, const zevrin::app::LaunchOptions& options, status_t* error = nullptr);
     ~BApplication() override;
 
     status_t InitCheck() const;
@@ -72,7 +87,7 @@ public:
     BWindow* WindowAt(int32 index) const;
 
 private:
-    void InitData(const char* signature, status_t* error);
+    void InitData(const char* signature, const zevrin::app::LaunchOptions& options, status_t* error);
     // Everything that decides whether this process may run as the
     // application (signature checks, launch rules).
     status_t CheckLaunch(const char* signature);

@@ -14,7 +14,7 @@ namespace {
 
 }
 
-void Display::StartInBackground()
+void Display::StartEarly()
 {
     // SDL is the one backend; the choice among its drivers (X11, Wayland,
     // the headless ones) is SDL's, made once from SDL_VIDEODRIVER and what
@@ -25,7 +25,7 @@ void Display::StartInBackground()
 Display& Display::Get()
 {
     static Display* display = [] {
-        StartInBackground();
+        StartEarly();
         Display* started = WaitForSdlDisplay();
         sRunning.store(true);
         return started;
@@ -35,7 +35,8 @@ Display& Display::Get()
 
 bool Display::IsRunning()
 {
-    return sRunning.load();
+    // Up early (StartEarly) counts too: Get() then waits for nothing.
+    return sRunning.load() || SdlDisplayIsUp();
 }
 
 }

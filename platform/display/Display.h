@@ -4,7 +4,7 @@
 //
 // One thread, the display thread, owns the windowing library. It is
 // started by the first Display::Get() (the first window shown, the first
-// BScreen), or earlier by Display::StartInBackground() (the framework's
+// BScreen), or earlier by Display::StartEarly() (the framework's
 // application object), and stopped at exit. Every call here may be made from any thread
 // but the display thread: the calls queue a request and wake that thread;
 // those that return a result wait for it. None of them waits for a window's
@@ -126,17 +126,19 @@ class Display {
 public:
     virtual ~Display() = default;
 
-    // The running server, started on the first call (or by
-    // StartInBackground) and waited for.
+    // The running server, started on the first call (or by StartEarly)
+    // and waited for.
     static Display& Get();
-    // Starts the server on its own thread and returns at once, so that the
-    // windowing library comes up while the program goes on setting itself
-    // up; the first Get() then waits only for what is left. Without a
+    // Starts the server before it is needed, so that the first Get() waits
+    // for little or nothing. In a process that has no other thread yet,
+    // the windowing library comes up on the calling thread, which returns
+    // once it is up (the quickest start: see SdlDisplay.h); otherwise it
+    // comes up on the display thread while the caller goes on. Without a
     // display the process still ends at the first Get(), not here: a
     // program that never shows anything runs as before. Later calls do
     // nothing. Call it only once the process is sure to go on (after the
     // single-launch check).
-    static void StartInBackground();
+    static void StartEarly();
     // Whether the server runs (without starting it).
     static bool IsRunning();
 

@@ -25,6 +25,9 @@
 #include <optional>
 #include <thread>
 #include <unistd.h>
+#if defined(__GLIBC__) && __has_include(<sys/single_threaded.h>)
+#include <sys/single_threaded.h>
+#endif
 
 namespace zevrin::display {
 
@@ -533,12 +536,15 @@ namespace {
 
     class SdlDisplay final : public Display {
     public:
-        // Starts the display thread, which brings SDL's video up, and
-        // returns at once.
+        // Brings SDL's video up, on the calling thread when the process
+        // has no other thread yet and on the display thread otherwise, and
+        // starts the display thread (see BeginSdlDisplay).
         void Begin();
         // Waits until the video is up: true, or false with why it could
         // not start (the thread has ended then).
         bool WaitUntilUp(std::string* failure);
+        // Whether the video is up, without waiting.
+        bool IsUp();
 
         window_id CreateWindow(const WindowSettings& settings, BLooper* target) override;
         void DestroyWindow(window_id window) override;
@@ -578,7 +584,11 @@ namespace {
         // SDL's video and this display's use of it; false, with why, when
         // there is no video.
         bool SetUp(std::string* failure);
-        void ThreadMain();
+        // SetUp, then tells the waiting threads how it went; true when the
+        // video is up.
+        bool StartVideo();
+        // The display thread's work once the video is up, until Stop.
+        void Serve();
         // The display thread's wait while it has no window. SDL's own wait
         // then looks for events every millisecond, so that a request (the
         // first window's, say) waited up to that long: requests are waited
@@ -660,9 +670,32 @@ namespace {
         std::atomic<uint32> mModifiers { 0 };
     };
 
+    // Whether the process has no thread but the caller's. Xlib reads the
+    // session's compose table (half a megabyte on a UTF-8 desktop) one
+    // character at a time while SDL's video starts, and from a process's
+    // second thread on, the C library locks the stream at every character:
+    // the same start takes several milliseconds more. A process still alone
+    // brings the video up before it has any other thread.
+    bool ProcessHasOneThread()
+    {
+#if defined(__GLIBC__) && __has_include(<sys/single_threaded.h>)
+        return __libc_single_threaded != 0;
+#else
+        return false;
+#endif
+    }
+
     void SdlDisplay::Begin()
     {
-        mThread = std::thread([this] { ThreadMain(); });
+        if (ProcessHasOneThread()) {
+            if (StartVideo())
+                mThread = std::thread([this] { Serve(); });
+            return;
+        }
+        mThread = std::thread([this] {
+            if (StartVideo())
+                Serve();
+        });
     }
 
     bool SdlDisplay::WaitUntilUp(std::string* failure)
@@ -676,6 +709,12 @@ namespace {
         }
         JoinEnded();
         return false;
+    }
+
+    bool SdlDisplay::IsUp()
+    {
+        std::lock_guard<std::mutex> guard(mRequestMutex);
+        return mRunning;
     }
 
     void SdlDisplay::JoinEnded()
@@ -751,26 +790,24 @@ namespace {
         return true;
     }
 
-    void SdlDisplay::ThreadMain()
+    bool SdlDisplay::StartVideo()
     {
         std::string failure;
-        if (!SetUp(&failure)) {
-            // The program learns it when it first needs the display, which
-            // it may never do.
-            {
-                std::lock_guard<std::mutex> guard(mRequestMutex);
-                mFailed = true;
-                mFailure = failure;
-            }
-            mStarted.notify_all();
-            return;
-        }
+        bool up = SetUp(&failure);
         {
+            // Without video the program learns it when it first needs the
+            // display, which it may never do.
             std::lock_guard<std::mutex> guard(mRequestMutex);
-            mRunning = true;
+            mRunning = up;
+            mFailed = !up;
+            mFailure = failure;
         }
         mStarted.notify_all();
+        return up;
+    }
 
+    void SdlDisplay::Serve()
+    {
         SDL_Event event;
         for (;;) {
             if (mBySdlId.empty()) {
@@ -1764,12 +1801,13 @@ namespace {
         }
     }
 
-    SdlDisplay* sDisplay = nullptr;
+    // Set once, by the thread that starts the display; read by any.
+    std::atomic<SdlDisplay*> sDisplay { nullptr };
 
     void StopAtExit()
     {
-        if (sDisplay != nullptr)
-            sDisplay->Stop();
+        if (SdlDisplay* display = sDisplay.load())
+            display->Stop();
     }
 
 }
@@ -1781,14 +1819,21 @@ void BeginSdlDisplay()
     // It is stopped at exit from the moment its thread runs.
     auto* display = new SdlDisplay;
     display->Begin();
-    sDisplay = display;
+    sDisplay.store(display);
     std::atexit(StopAtExit);
+}
+
+bool SdlDisplayIsUp()
+{
+    SdlDisplay* display = sDisplay.load();
+    return display != nullptr && display->IsUp();
 }
 
 Display* WaitForSdlDisplay()
 {
+    SdlDisplay* display = sDisplay.load();
     std::string failure;
-    if (!sDisplay->WaitUntilUp(&failure)) {
+    if (!display->WaitUntilUp(&failure)) {
         // Nothing can be shown: say why once and end now rather than leave
         // the program waiting for windows that will never come.
         std::string line = "no display and no headless video driver (" + failure + ")\n";
@@ -1796,7 +1841,7 @@ Display* WaitForSdlDisplay()
         (void)written;
         _exit(1);
     }
-    return sDisplay;
+    return display;
 }
 
 }

@@ -1,9 +1,13 @@
 // The display server over SDL2's video: the one backend, for X11, Wayland
 // and SDL's headless drivers (dummy, offscreen) alike.
 //
-// The display thread calls SDL_Init, makes and destroys every SDL window,
-// translates SDL's events into messages and sleeps in SDL_WaitEvent, its
-// only wait. Other threads queue requests and wake it with SDL_PushEvent.
+// SDL's video is brought up once, by the thread that starts the display
+// when the process has no other thread yet (SDL then starts fastest: see
+// ProcessHasOneThread), and otherwise by the display thread. From then on
+// the display thread alone calls SDL: it makes and destroys every SDL
+// window, translates SDL's events into messages and sleeps in
+// SDL_WaitEvent, its only wait. Other threads queue requests and wake it
+// with SDL_PushEvent.
 //
 // Pixels travel without the display thread. When the window's SDL surface
 // holds 32-bit XRGB words of the window's size (X11, the headless drivers),
@@ -25,12 +29,15 @@
 
 namespace zevrin::display {
 
-// Starts the display thread, which brings SDL's video up, and returns at
-// once. Called once.
+// Brings SDL's video up and starts the display thread: in a process that
+// has no other thread yet the video comes up before this returns,
+// otherwise on the display thread while this returns at once. Called once.
 void BeginSdlDisplay();
 // After BeginSdlDisplay: waits until SDL's video is up. Exits the process
 // with status 1 and one line on standard error when SDL found no video
 // driver.
 Display* WaitForSdlDisplay();
+// After BeginSdlDisplay: whether SDL's video is up, without waiting.
+bool SdlDisplayIsUp();
 
 }

@@ -112,6 +112,44 @@ TEST(BApplication, RefusesBadSignaturesAndASecondApplication)
     EXPECT_EQ(be_app, &first);
 }
 
+// The threads of this process.
+int ThreadCount()
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+TEST(BApplication, TheLaunchedHookRunsOnceTheLaunchGoesOnAndBeforeItsThreads)
+{
+    static int sCalls;
+    static int sThreadsSeen;
+    sCalls = 0;
+    zevrin::app::LaunchOptions options { [] {
+        ++sCalls;
+        sThreadsSeen = ThreadCount();
+    } };
+    // A launch that does not go on calls nothing.
+    EXPECT_EQ(BApplication("text/plain", options).InitCheck(), B_BAD_VALUE);
+    EXPECT_EQ(sCalls, 0);
+
+    int before = ThreadCount();
+    status_t status = B_ERROR;
+    BApplication app(kSignature, options, &status);
+    EXPECT_EQ(status, B_OK);
+    EXPECT_EQ(sCalls, 1);
+    // The application's own thread (the signal reader) came afterwards.
+    EXPECT_EQ(sThreadsSeen, before);
+    EXPECT_GT(ThreadCount(), before);
+
+    BApplication second("application/x-vnd.zevrin-second", options, &status);
+    EXPECT_EQ(status, B_ALREADY_RUNNING);
+    EXPECT_EQ(sCalls, 1);
+}
+
 TEST(BApplication, GetAppInfoNamesTheRunningExecutable)
 {
     TestApplication app;

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -77,15 +79,39 @@ TEST(DisplayStart, AProgramThatEndsWhileTheDisplayStartsExitsCleanly)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            zevrin::display::Display::StartInBackground();
+            zevrin::display::Display::StartEarly();
             std::exit(0);
         },
         testing::ExitedWithCode(0), "");
     // Started twice, then used: one display, the screen as ever.
     EXPECT_EXIT(
         {
-            zevrin::display::Display::StartInBackground();
-            zevrin::display::Display::StartInBackground();
+            zevrin::display::Display::StartEarly();
+            zevrin::display::Display::StartEarly();
+            std::exit(BScreen().Frame() == BRect(0, 0, 1023, 767) && zevrin::display::Display::IsRunning() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+TEST(DisplayStart, AProcessStillAloneHasItsDisplayUpWhenTheStartReturns)
+{
+    // Alone, the process brings the video up on the calling thread (SDL
+    // starts quickest so), before StartEarly returns; with another thread
+    // it comes up on the display thread, and the first use waits for it.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            zevrin::display::Display::StartEarly();
+            std::exit(zevrin::display::Display::IsRunning() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            std::thread([] {
+                for (;;)
+                    pause();
+            }).detach();
+            zevrin::display::Display::StartEarly();
             std::exit(BScreen().Frame() == BRect(0, 0, 1023, 767) && zevrin::display::Display::IsRunning() ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
@@ -100,7 +126,7 @@ TEST(DisplayStart, WithoutADisplayOnlyTheFirstUseEndsTheProgram)
     EXPECT_EXIT(
         {
             ForgetDisplays();
-            zevrin::display::Display::StartInBackground();
+            zevrin::display::Display::StartEarly();
             std::exit(3);
         },
         testing::ExitedWithCode(3), "");
@@ -108,7 +134,7 @@ TEST(DisplayStart, WithoutADisplayOnlyTheFirstUseEndsTheProgram)
     EXPECT_EXIT(
         {
             ForgetDisplays();
-            zevrin::display::Display::StartInBackground();
+            zevrin::display::Display::StartEarly();
             BScreen screen;
             std::exit(0);
         },
