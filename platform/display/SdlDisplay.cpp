@@ -1222,8 +1222,18 @@ namespace {
             minWidth = maxWidth = width;
         if (settings.flags & B_NOT_V_RESIZABLE)
             minHeight = maxHeight = height;
-        SDL_SetWindowMinimumSize(window.window, std::max(minWidth, 1), std::max(minHeight, 1));
-        SDL_SetWindowMaximumSize(window.window, std::max(maxWidth, minWidth), std::max(maxHeight, minHeight));
+        // SDL holds a window that is not resizable at its size itself (on
+        // X11 the window manager is told that its least and greatest sizes
+        // are its size, and told again at every resize), and SDL's limits
+        // cost a round trip to the X server each: a window that was never
+        // resizable is given none.
+        int32 sdlMaxWidth = 0;
+        int32 sdlMaxHeight = 0;
+        SDL_GetWindowMaximumSize(window.window, &sdlMaxWidth, &sdlMaxHeight);
+        if (resizable || sdlMaxWidth != 0 || sdlMaxHeight != 0) {
+            SDL_SetWindowMinimumSize(window.window, std::max(minWidth, 1), std::max(minHeight, 1));
+            SDL_SetWindowMaximumSize(window.window, std::max(maxWidth, minWidth), std::max(maxHeight, minHeight));
+        }
         if ((window.mappedOnce || !window.shown) && !IsPopup(window))
             ApplyX11Hints(window.window, settings, window.shown);
     }
