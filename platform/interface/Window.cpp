@@ -104,6 +104,7 @@ std::pair<uint32, uint32> ShortcutKey(uint32 key, uint32 modifiers)
 namespace {
 
 void ResizeStore(BWindow::Private& state, int32 width, int32 height, bool keep = true);
+void MakeOwnBuffer(BWindow::Private& state);
 
 // Ends a frame drawn into the surface: the display may show it again.
 void EndFrame(BWindow::Private& state)
@@ -126,6 +127,7 @@ zevrin::PaintSurface BWindow::Internal::Surface(BWindow* window)
             // The surface is going away: its pixels can no longer be read.
             ResizeStore(state, state.width, state.height, false);
     }
+    MakeOwnBuffer(state);
     return zevrin::PaintSurface { state.bits, state.width, state.height, state.rowBytes, B_RGB32 };
 }
 
@@ -176,6 +178,8 @@ void BWindow::Internal::Present(BWindow* window, bool wait)
     for (const IntRect& rect : state.changed.Rects())
         rects.push_back({ rect.left, rect.top, rect.right, rect.bottom });
     state.changed.MakeEmpty();
+    // Shown from the own buffer: it has to exist by now.
+    MakeOwnBuffer(state);
     Display::Get().Present(state.displayId, state.bits, state.width, state.height, state.rowBytes, rects.data(),
         int32(rects.size()), wait);
 }
@@ -206,7 +210,8 @@ namespace {
 // Gives the window its own buffer of the size, with what the old store
 // showed kept where it fits (unless keep is false: the panel colour only).
 // The store is Own afterwards, also when it was the surface's; an open
-// frame has ended.
+// frame has ended. A store of the panel colour alone stays blank (no
+// buffer is made): a window is made and resized before anything draws.
 void ResizeStore(BWindow::Private& state, int32 width, int32 height, bool keep)
 {
     // The surface's pixels are read inside a frame, as they are drawn: the
@@ -218,19 +223,34 @@ void ResizeStore(BWindow::Private& state, int32 width, int32 height, bool keep)
         else
             keep = false;
     }
-    std::vector<uint32> store(size_t(width) * size_t(height), PixelOf(ui_color(B_PANEL_BACKGROUND_COLOR)));
-    int32 keepWidth = keep ? std::min(width, state.width) : 0;
-    int32 keepHeight = keep ? std::min(height, state.height) : 0;
-    for (int32 y = 0; y < keepHeight; ++y)
-        std::memcpy(&store[size_t(y) * size_t(width)], state.bits + size_t(y) * size_t(state.rowBytes),
-            size_t(keepWidth) * 4);
+    bool blank = !keep || (state.store == BWindow::Private::Store::Own && state.blank);
+    std::vector<uint32> store;
+    if (!blank) {
+        store.assign(size_t(width) * size_t(height), PixelOf(ui_color(B_PANEL_BACKGROUND_COLOR)));
+        int32 keepWidth = std::min(width, state.width);
+        int32 keepHeight = std::min(height, state.height);
+        for (int32 y = 0; y < keepHeight; ++y)
+            std::memcpy(&store[size_t(y) * size_t(width)], state.bits + size_t(y) * size_t(state.rowBytes),
+                size_t(keepWidth) * 4);
+    }
     EndFrame(state);
     state.ownStore.swap(store);
-    state.bits = reinterpret_cast<uint8*>(state.ownStore.data());
+    state.blank = blank;
+    state.bits = blank ? nullptr : reinterpret_cast<uint8*>(state.ownStore.data());
     state.rowBytes = width * 4;
     state.store = BWindow::Private::Store::Own;
     state.width = width;
     state.height = height;
+}
+
+// Makes the buffer of a blank store, in the panel colour.
+void MakeOwnBuffer(BWindow::Private& state)
+{
+    if (state.store != BWindow::Private::Store::Own || !state.blank)
+        return;
+    state.ownStore.assign(size_t(state.width) * size_t(state.height), PixelOf(ui_color(B_PANEL_BACKGROUND_COLOR)));
+    state.bits = reinterpret_cast<uint8*>(state.ownStore.data());
+    state.blank = false;
 }
 
 // Moves the store into the window's surface on the screen when the display
@@ -248,13 +268,22 @@ void AttachSurface(BWindow::Private& state)
     uint8* pixels = nullptr;
     int32 rowBytes = 0;
     if (display.AttachSurface(state.displayId, state.width, state.height, &pixels, &rowBytes)) {
-        for (int32 y = 0; y < state.height; ++y)
-            std::memcpy(pixels + size_t(y) * size_t(rowBytes), state.bits + size_t(y) * size_t(state.rowBytes),
-                size_t(state.width) * 4);
+        uint32 panel = PixelOf(ui_color(B_PANEL_BACKGROUND_COLOR));
+        for (int32 y = 0; y < state.height; ++y) {
+            uint8* row = pixels + size_t(y) * size_t(rowBytes);
+            if (state.blank)
+                std::fill_n(reinterpret_cast<uint32*>(row), size_t(state.width), panel);
+            else
+                std::memcpy(row, state.bits + size_t(y) * size_t(state.rowBytes), size_t(state.width) * 4);
+        }
         state.bits = pixels;
         state.rowBytes = rowBytes;
         state.store = BWindow::Private::Store::OnSurface;
+        state.blank = false;
         state.ownStore = std::vector<uint32>();
+    } else {
+        // Present copies from the own buffer.
+        MakeOwnBuffer(state);
     }
     state.changed.Include(IntRect { 0, 0, state.width - 1, state.height - 1 });
 }

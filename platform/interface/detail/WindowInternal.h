@@ -65,6 +65,11 @@ struct BWindow::Private {
         OnSurface,
         FrameOpen };
     std::vector<uint32> ownStore;
+    // Own only: every pixel is the panel colour and ownStore is not made
+    // (bits is null), as in a window that nothing has drawn into yet. The
+    // buffer is made when something draws or reads it; a surface attached
+    // meanwhile is filled with the colour rather than copied into.
+    bool blank = true;
     uint8* bits = nullptr;
     int32 rowBytes = 0;
     Store store = Store::Own;

@@ -196,6 +196,41 @@ TEST(BView, FramesAreNeverShownHalfDrawn)
     QuitWindow(window);
 }
 
+// A window that nothing drew into before it was shown, however often it was
+// resized, shows the panel colour wherever its views draw nothing; what is
+// drawn before the first Show is kept through a resize and shown.
+TEST(BView, WhatAWindowShowsFirstIsWhatWasDrawnBeforeItsShow)
+{
+    uint32 panel = Rgb(ui_color(B_PANEL_BACKGROUND_COLOR));
+    for (bool drawFirst : { false, true }) {
+        SCOPED_TRACE(drawFirst ? "drawn into before the show" : "never drawn into");
+        BWindow* window = MakeWindow(BRect(0, 0, 39, 29));
+        auto* view = new CanvasView(BRect(0, 0, 39, 29));
+        view->SetResizingMode(B_FOLLOW_NONE);
+        ASSERT_TRUE(window->Lock());
+        window->AddChild(view);
+        if (drawFirst) {
+            view->SetHighColor(kBlue);
+            view->FillRect(BRect(0, 0, 9, 9));
+        }
+        window->ResizeTo(119, 89);
+        window->ResizeTo(99, 69);
+        window->Unlock();
+        window->Show();
+        ASSERT_TRUE(view->mDraws.WaitFor("draw"));
+        Shown shown = ReadWindow(window);
+        ASSERT_EQ(shown.width, 100);
+        ASSERT_EQ(shown.height, 70);
+        for (int32 y = 0; y < shown.height; ++y) {
+            for (int32 x = 0; x < shown.width; ++x) {
+                uint32 expected = drawFirst && x < 10 && y < 10 ? Rgb(kBlue) : panel;
+                ASSERT_EQ(shown.At(x, y), expected) << x << ", " << y;
+            }
+        }
+        QuitWindow(window);
+    }
+}
+
 // A shown window keeps what it shows across resizes (its own and the window
 // manager's) and across hiding and showing again.
 TEST(BView, ShownWindowKeepsItsPixelsThroughResizeAndHide)
