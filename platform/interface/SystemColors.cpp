@@ -113,7 +113,8 @@ struct KeyTables {
     int32 green[32][256];
 };
 
-__attribute__((target_clones("avx2", "default"))) void FillIndexRows(const KeyTables& tables, uint8* map)
+// The rows' loop, compiled into each of the two below.
+__attribute__((always_inline)) inline void FillIndexRowsWith(const KeyTables& tables, uint8* map)
 {
     for (int r = 0; r < 32; ++r) {
         for (int g = 0; g < 32; ++g) {
@@ -144,6 +145,31 @@ __attribute__((target_clones("avx2", "default"))) void FillIndexRows(const KeyTa
             }
         }
     }
+}
+
+void FillIndexRowsPlain(const KeyTables& tables, uint8* map)
+{
+    FillIndexRowsWith(tables, map);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void FillIndexRowsAvx2(const KeyTables& tables, uint8* map)
+{
+    FillIndexRowsWith(tables, map);
+}
+#endif
+
+// Chosen at run time rather than by an ifunc, which the sanitizers' run
+// times cannot follow before they are set up.
+void FillIndexRows(const KeyTables& tables, uint8* map)
+{
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) {
+        FillIndexRowsAvx2(tables, map);
+        return;
+    }
+#endif
+    FillIndexRowsPlain(tables, map);
 }
 
 void FillIndexMap(const rgb_color* list, uint8* map)
