@@ -126,6 +126,9 @@ enum : uint32 {
     kChoicePicked = four_char_code("chpk"),
     // The render worker has a texture: int64 "generation".
     kRenderDone = four_char_code("rdon"),
+    // Open the recipe file at string "path", as File > Open Recipe does
+    // (the program's command line).
+    kOpenRecipePath = four_char_code("orcp"),
 };
 
 // The choice fields.

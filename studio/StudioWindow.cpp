@@ -388,6 +388,12 @@ void StudioWindow::MessageReceived(BMessage* message)
     case B_REFS_RECEIVED:
         RefsReceived(message);
         break;
+    case kOpenRecipePath: {
+        const char* path = nullptr;
+        if (message->FindString("path", &path) == B_OK)
+            OpenRecipe(path);
+        break;
+    }
     case B_SAVE_REQUESTED:
         // The image panel's message names its translator; the recipe
         // panel's does not.

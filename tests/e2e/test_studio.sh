@@ -33,10 +33,11 @@ ROW_PATTERN=5
 PREVIEW_LEFT=324
 OUTPUT=
 
-# start: runs the program; its pid in PID, its output in OUTPUT.
+# start [ARGS...]: runs the program in the home folder; its pid in PID,
+# its output in OUTPUT.
 start() {
     OUTPUT="$E2E_WORK/studio-$RANDOM.out"
-    (cd "$HOME" && exec "$program/ZevrinStudio") >"$OUTPUT" 2>&1 &
+    (cd "$HOME" && exec "$program/ZevrinStudio" "$@") >"$OUTPUT" 2>&1 &
     PID=$!
     E2E_PIDS+=("$PID")
 }
@@ -261,11 +262,16 @@ click_alert_button "$alert" 1
 wait_ended
 [ "$(md5sum <"$HOME/dunes.zrecipe")" = "$recipe_sum" ] || fail "Discard changed the recipe file"
 
-# --- Third run: a change, Ctrl+Q, and Enter saves it before quitting.
-start
-wid=$(wait_for_window "Zevrin Studio") || exit 1
-keys "$wid" ctrl+o
-panel Open dunes
+# A command line it does not know is refused with the usage.
+status=0
+"$program/ZevrinStudio" --bogus >"$E2E_WORK/refused.out" 2>&1 || status=$?
+[ "$status" = 2 ] || fail "an unknown option gave status $status"
+grep -q "^usage: ZevrinStudio" "$E2E_WORK/refused.out" || fail "no usage: $(cat "$E2E_WORK/refused.out")"
+
+# --- Third run: the recipe named on the command line (as the desktop opens
+# it, here by a name relative to the home folder); a change, Ctrl+Q, and
+# Enter saves it before quitting.
+start dunes.zrecipe
 wid=$(wait_for_window "Zevrin Studio — dunes.zrecipe") || { screenshot_root "${ZEVRIN_SCREENSHOT_DIR:-$E2E_WORK}/fail.png"; cat "$OUTPUT"; for w in $(xdotool search --name Zevrin); do xprop -id "$w" | grep NAME; done; exit 1; }
 type_into "$wid" $ROW_SEED 9
 wait_shown 176 176 2

@@ -789,3 +789,29 @@ TEST_F(StudioWindowTest, AChoiceIsMadeWithTheKeyboard)
     EXPECT_EQ(Locked([&] { return mWindow->Choice(StudioChoice::Ramp)->Choice(); }), int32(StudioRamp::HsvRange));
     EXPECT_TRUE(Locked([&] { return mWindow->Field(RecipeField::HueFrom)->IsEnabled(); }));
 }
+
+TEST_F(StudioWindowTest, TheRecipeOfTheCommandLineOpensAsFromTheMenu)
+{
+    StudioRecipe given;
+    given.seed = 44;
+    std::string path = mTemp / "given.zrecipe";
+    ASSERT_EQ(SaveRecipeFile(path.c_str(), given), RecipeError::None);
+    auto openPath = [&](const std::string& file) {
+        BMessage open(kOpenRecipePath);
+        open.AddString("path", file.c_str());
+        Post(open);
+        ASSERT_TRUE(Settle());
+    };
+    openPath(path);
+    EXPECT_TRUE(Recipe() == given);
+    EXPECT_FALSE(Dirty());
+    EXPECT_STREQ(mWindow->Title(), "Zevrin Studio \xE2\x80\x94 given.zrecipe");
+    EXPECT_TRUE(mWindow->Alerts().empty());
+
+    // One that cannot be read says so and leaves the recipe as it was.
+    openPath(mTemp / "gone.zrecipe");
+    std::vector<std::string> said = mWindow->Alerts();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said.back().find("gone.zrecipe"), std::string::npos) << said.back();
+    EXPECT_TRUE(Recipe() == given);
+}
