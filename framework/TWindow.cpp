@@ -62,6 +62,11 @@ void TWindow::SavePanel(BRefFilter* filter, bool modal)
     zevrin::framework::ShowPanel(mSavePanel, mSaveFilter, B_SAVE_PANEL, BMessenger(this), filter, modal);
 }
 
+void TWindow::SavePanel(BRefFilter* filter, bool modal, const char* saveText)
+{
+    zevrin::framework::ShowPanel(mSavePanel, mSaveFilter, B_SAVE_PANEL, BMessenger(this), filter, modal, saveText);
+}
+
 void TWindow::MessageReceived(BMessage* message)
 {
     // The save-image panel is looked at first, then the open and the save

@@ -63,6 +63,10 @@ public:
     // panel and its filter are freed; other cancels are dropped.
     void OpenPanel(BRefFilter* filter, bool modal);
     void SavePanel(BRefFilter* filter, bool modal);
+    // SavePanel with saveText in the panel's name field, its part before
+    // the extension selected: the document's present name, or a name for
+    // a new one.
+    void SavePanel(BRefFilter* filter, bool modal, const char* saveText);
     void MessageReceived(BMessage* message) override;
 
     // Menus. A description is "Title|item|item|...": an item of exactly "-"

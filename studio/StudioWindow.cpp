@@ -713,7 +713,16 @@ bool StudioWindow::SaveRecipeTo(const char* path)
 void StudioWindow::SaveRecipeAs()
 {
     mAfterSave = AfterSave::Nothing;
-    SavePanel(nullptr, false);
+    // The panel offers the name the recipe has, or the untitled one's with
+    // the extension that the desktop knows recipes by.
+    MString name;
+    if (mRecipePath.IsEmpty()) {
+        name = StudioText(kUntitled);
+        name += kRecipeExtension;
+    } else {
+        name = LeafOf(mRecipePath.GetBuffer());
+    }
+    SavePanel(nullptr, false, name.GetBuffer());
 }
 
 void StudioWindow::SaveRequested(BMessage* message)

@@ -11,7 +11,7 @@
 namespace zevrin::framework {
 
 void ShowPanel(BFilePanel*& panel, BRefFilter*& stored, file_panel_mode mode, const BMessenger& target,
-    BRefFilter* filter, bool modal)
+    BRefFilter* filter, bool modal, const char* saveText)
 {
     if (panel == nullptr) {
         stored = filter;
@@ -23,6 +23,8 @@ void ShowPanel(BFilePanel*& panel, BRefFilter*& stored, file_panel_mode mode, co
     const char* directory = nullptr;
     if (gPrefs != nullptr && gPrefs->GetString("gPanelDir", &directory) == B_OK)
         panel->SetPanelDirectory(directory);
+    if (saveText != nullptr && mode == B_SAVE_PANEL)
+        panel->SetSaveText(saveText);
     panel->Show();
 }
 

@@ -17,8 +17,10 @@ namespace zevrin::framework {
 // nowhere in particular, files only, one entry at a time, the platform's
 // own messages, the filter, hidden when done) or else deletes filter,
 // which the existing panel does not take; then moves the panel to the
-// stored "gPanelDir", when there is one, and shows it.
-void ShowPanel(BFilePanel*& panel, BRefFilter*& stored, file_panel_mode mode, const BMessenger& target, BRefFilter* filter, bool modal);
+// stored "gPanelDir", when there is one, puts saveText (when not null) in
+// a save panel's name field, and shows it.
+void ShowPanel(BFilePanel*& panel, BRefFilter*& stored, file_panel_mode mode, const BMessenger& target, BRefFilter* filter, bool modal,
+    const char* saveText = nullptr);
 
 // When source is the panel: stores the directory it shows under
 // "gPanelDir", deletes it and its filter and sets both to null. Whether it

@@ -20,6 +20,7 @@
 #include <vector>
 
 const char kRecipeMimeType[] = "application/x-zevrin-recipe";
+const char kRecipeExtension[] = ".zrecipe";
 
 namespace {
 

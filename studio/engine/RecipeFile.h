@@ -11,6 +11,8 @@
 
 // The file type of recipes.
 extern const char kRecipeMimeType[]; // "application/x-zevrin-recipe"
+// The ending of recipe files' names, by which the desktop knows their type.
+extern const char kRecipeExtension[]; // ".zrecipe"
 
 // The largest recipe file read, in bytes; a real one takes well under 10 KB.
 constexpr int32 kRecipeMaxFileSize = 64 * 1024;

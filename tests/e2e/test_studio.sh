@@ -188,7 +188,9 @@ size=$(/usr/bin/identify -format '%w %h' "$HOME/texture.png") || fail "texture.p
 
 # File > Save Recipe As..., through the save panel: the title names it.
 menu "$wid" Down Down Down Return
-panel Save dunes.zrecipe
+# The panel offers "Untitled.zrecipe" with "Untitled" selected: the name
+# typed replaces it and keeps the extension.
+panel Save dunes
 wid=$(wait_for_window "Zevrin Studio — dunes.zrecipe") || { screenshot_root "${ZEVRIN_SCREENSHOT_DIR:-$E2E_WORK}/fail.png"; cat "$OUTPUT"; for w in $(xdotool search --name Zevrin); do xprop -id "$w" | grep NAME; done; exit 1; }
 [ "$(mime_type "$HOME/dunes.zrecipe")" = application/x-zevrin-recipe ] || fail "the recipe is not typed: $(mime_type "$HOME/dunes.zrecipe")"
 saved=$(preview_sum "$wid")

@@ -5,6 +5,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/Message.h"
 #include "platform/interface/TextControl.h"
+#include "platform/interface/TextView.h"
 #include "platform/kernel/Autolock.h"
 #include "platform/storage/FilePanel.h"
 #include "platform/translation/TranslationUtils.h"
@@ -170,6 +171,25 @@ TEST_F(PanelWindowTest, EveryCloseStoresTheDirectoryAndTheNextPanelStartsThere)
     EXPECT_EQ(ShownDirectory(panel), mHome / "elsewhere");
     zevrin::test::PressKey(panel, InputEvent::Key::Escape);
     ASSERT_TRUE(WaitFor([] { return CountPanels("Save") == 0 && sFiltersFreed.load() == 2; }));
+}
+
+TEST_F(PanelWindowTest, ASavePanelOffersTheNameItIsGivenWithItsStemSelected)
+{
+    {
+        BAutolock lock(mWindow);
+        mWindow->SavePanel(nullptr, false, "Untitled.zrecipe");
+    }
+    BWindow* panel = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (panel = FindPanel("Save")) != nullptr && zevrin::test::WaitShown(panel); }));
+    BAutolock lock(panel);
+    auto* name = static_cast<BTextControl*>(panel->FindView("name"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name->Text(), "Untitled.zrecipe");
+    int32 start = -1;
+    int32 end = -1;
+    name->TextView()->GetSelection(&start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, 8) << "typing replaces the name and keeps the extension";
 }
 
 TEST_F(PanelWindowTest, CancelsWithoutSourceOrFromAStrangerAreIgnored)

@@ -18,6 +18,7 @@
 #include "platform/interface/TextControl.h"
 #include "platform/interface/TextView.h"
 #include "platform/interface/detail/MenuSession.h"
+#include "platform/kernel/Autolock.h"
 #include "platform/storage/EntryRef.h"
 #include "platform/storage/File.h"
 #include "platform/storage/NodeInfo.h"
@@ -814,4 +815,29 @@ TEST_F(StudioWindowTest, TheRecipeOfTheCommandLineOpensAsFromTheMenu)
     ASSERT_EQ(said.size(), 1u);
     EXPECT_NE(said.back().find("gone.zrecipe"), std::string::npos) << said.back();
     EXPECT_TRUE(Recipe() == given);
+}
+
+TEST_F(StudioWindowTest, SaveRecipeAsOffersTheRecipesNameOrAnUntitledOne)
+{
+    auto offered = [&] {
+        Post(BMessage(kMenuSaveRecipeAs));
+        EXPECT_TRUE(Settle());
+        BWindow* panel = nullptr;
+        EXPECT_TRUE(WaitFor([&] {
+            for (int32 i = 0; i < be_app->CountWindows() && panel == nullptr; i++) {
+                BWindow* window = be_app->WindowAt(i);
+                if (window != nullptr && std::string(window->Title()) == "Save")
+                    panel = window;
+            }
+            return panel != nullptr && zevrin::test::WaitShown(panel);
+        }));
+        if (panel == nullptr)
+            return std::string();
+        BAutolock lock(panel);
+        auto* name = static_cast<BTextControl*>(panel->FindView("name"));
+        return std::string(name != nullptr ? name->Text() : "");
+    };
+    EXPECT_EQ(offered(), "Untitled.zrecipe");
+    SaveRecipe("sand.zrecipe");
+    EXPECT_EQ(offered(), "sand.zrecipe");
 }
