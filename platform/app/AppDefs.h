@@ -13,6 +13,10 @@ enum : uint32 {
     B_MOUSE_DOWN = four_char_code("_MDN"),
     B_MOUSE_MOVED = four_char_code("_MMV"),
     B_MOUSE_UP = four_char_code("_MUP"),
+    // The wheel turned: float "be:wheel_delta_y" (steps, positive towards
+    // the user, which scrolls down) and "be:wheel_delta_x" (positive to the
+    // right), point "where" in the window, "when" and "modifiers".
+    B_MOUSE_WHEEL_CHANGED = four_char_code("_MWC"),
     B_PULSE = four_char_code("_PUL"),
     B_QUIT_REQUESTED = four_char_code("_QRQ"),
     B_READY_TO_RUN = four_char_code("_RTR"),

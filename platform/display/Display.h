@@ -93,6 +93,8 @@ struct InputEvent {
         CloseRequested,
         FocusGained,
         FocusLost,
+        // The wheel turned by wheelX, wheelY at where.
+        Wheel,
     };
     enum class Key {
         Character, // the first character of text
@@ -120,6 +122,10 @@ struct InputEvent {
     Key key = Key::Character;
     std::string text; // UTF-8, for Key::Character
     uint32 modifiers = 0; // B_SHIFT_KEY, B_CONTROL_KEY, B_OPTION_KEY, B_CAPS_LOCK
+    // Wheel steps: y positive towards the user (scrolling down), x to the
+    // right, as in B_MOUSE_WHEEL_CHANGED.
+    float wheelX = 0;
+    float wheelY = 0;
 };
 
 class Display {

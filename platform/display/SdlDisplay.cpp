@@ -1444,6 +1444,20 @@ namespace {
                 event.button.y = y;
                 SDL_PushEvent(&event);
                 break;
+            case InputEvent::Kind::Wheel:
+                // As SDL reports a wheel: positive y away from the user.
+                event.type = SDL_MOUSEWHEEL;
+                event.wheel.timestamp = timestamp;
+                event.wheel.windowID = window->sdlId;
+                event.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+                event.wheel.preciseX = input.wheelX;
+                event.wheel.preciseY = -input.wheelY;
+                event.wheel.x = int32(input.wheelX);
+                event.wheel.y = -int32(input.wheelY);
+                event.wheel.mouseX = x;
+                event.wheel.mouseY = y;
+                SDL_PushEvent(&event);
+                break;
             case InputEvent::Kind::MouseMoved:
                 event.type = SDL_MOUSEMOTION;
                 event.motion.timestamp = timestamp;
@@ -1764,6 +1778,24 @@ namespace {
             PostMouse(*window, *InputTarget(window), event.type == SDL_MOUSEBUTTONDOWN ? B_MOUSE_DOWN : B_MOUSE_UP,
                 event.button.x,
                 event.button.y, buttons, event.button.clicks);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            // To the window under the pointer, whose coordinates SDL gives;
+            // a window behind a modal one does not scroll.
+            std::shared_ptr<SdlWindow> window = FromSdl(event.wheel.windowID);
+            if (window == nullptr || IsBlocked(*window))
+                return;
+            // SDL's y is positive away from the user (unless the system
+            // turns the wheel around); ours scrolls down when positive.
+            float flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            BMessage message(B_MOUSE_WHEEL_CHANGED);
+            message.AddInt64("when", system_time());
+            message.AddFloat("be:wheel_delta_x", flip * event.wheel.preciseX);
+            message.AddFloat("be:wheel_delta_y", -flip * event.wheel.preciseY);
+            message.AddPoint("where", BPoint(float(event.wheel.mouseX), float(event.wheel.mouseY)));
+            message.AddInt32("modifiers", int32(ModifiersFromSdl(uint16(SDL_GetModState()))));
+            window->Post(&message);
             break;
         }
         case SDL_MOUSEMOTION: {

@@ -1,9 +1,12 @@
 #include "platform/interface/View.h"
 
+#include "platform/app/AppDefs.h"
 #include "platform/app/Message.h"
 #include "platform/display/Display.h"
 #include "platform/interface/Bitmap.h"
 #include "platform/interface/BitmapPrivate.h"
+#include "platform/interface/ScrollBar.h"
+#include "platform/interface/ScrollView.h"
 #include "platform/interface/Window.h"
 #include "platform/interface/detail/Painter.h"
 #include "platform/interface/detail/ViewInternal.h"
@@ -458,8 +461,64 @@ void BView::MakeFocus(bool focus)
     }
 }
 
+namespace {
+
+// The scroll bar of that direction that the wheel moves for view: the view
+// itself when it is one, a scroll view's own, or a bar beside the view
+// (one of its parent's children) that scrolls it.
+BScrollBar* WheelBar(BView* view, orientation direction)
+{
+    if (auto* bar = dynamic_cast<BScrollBar*>(view))
+        return bar->Orientation() == direction ? bar : nullptr;
+    if (auto* scroll = dynamic_cast<BScrollView*>(view))
+        return scroll->ScrollBar(direction);
+    BView* parent = view->Parent();
+    for (int32 i = 0; parent != nullptr && i < parent->CountChildren(); i++) {
+        auto* bar = dynamic_cast<BScrollBar*>(parent->ChildAt(i));
+        if (bar != nullptr && bar->Target() == view && bar->Orientation() == direction)
+            return bar;
+    }
+    return nullptr;
+}
+
+// Moves the bar by the wheel's steps: three small steps a step, a large
+// step with Shift held. A bar whose small step was never set (1 pixel)
+// moves by lines of 16 pixels.
+void TurnWheel(BScrollBar* bar, float steps, uint32 modifiers)
+{
+    if (bar == nullptr || steps == 0 || !std::isfinite(steps))
+        return;
+    float smallStep = 0;
+    float largeStep = 0;
+    bar->GetSteps(&smallStep, &largeStep);
+    float line = smallStep > 1 ? smallStep : 16;
+    float distance = (modifiers & B_SHIFT_KEY) != 0 ? steps * largeStep : steps * 3 * line;
+    bar->SetValue(bar->Value() + distance);
+}
+
+}
+
 void BView::MessageReceived(BMessage* message)
 {
+    if (message->what == B_MOUSE_WHEEL_CHANGED) {
+        float dx = 0;
+        float dy = 0;
+        int32 modifiers = 0;
+        message->FindFloat("be:wheel_delta_x", &dx);
+        message->FindFloat("be:wheel_delta_y", &dy);
+        message->FindInt32("modifiers", &modifiers);
+        // The nearest view, from this one up, that a bar scrolls.
+        for (BView* view = this; view != nullptr; view = view->Parent()) {
+            BScrollBar* vertical = dy != 0 ? WheelBar(view, B_VERTICAL) : nullptr;
+            BScrollBar* horizontal = dx != 0 ? WheelBar(view, B_HORIZONTAL) : nullptr;
+            if (vertical == nullptr && horizontal == nullptr)
+                continue;
+            TurnWheel(vertical, dy, uint32(modifiers));
+            TurnWheel(horizontal, dx, uint32(modifiers));
+            return;
+        }
+        return;
+    }
     BHandler::MessageReceived(message);
 }
 

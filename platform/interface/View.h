@@ -77,6 +77,10 @@ public:
     // Makes this view the window's focus view (or, with false, leaves the
     // window without one if it was). Overrides should call this one.
     virtual void MakeFocus(bool focus = true);
+    // B_MOUSE_WHEEL_CHANGED moves the scroll bars of the nearest view, from
+    // this one up through its parents, that has any (a bar beside it that
+    // targets it, or a scroll view's); overrides pass it on here. Others go
+    // to BHandler.
     void MessageReceived(BMessage* message) override;
 
     // The tree.

@@ -956,6 +956,17 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* target)
     case B_MOUSE_MOVED:
         HandleMouse(message);
         return;
+    case B_MOUSE_WHEEL_CHANGED: {
+        // To the view under the pointer (which passes it up to the view
+        // that scrolls), else to the focus.
+        BPoint where;
+        BView* view = message->FindPoint("where", &where) == B_OK ? FindView(where) : nullptr;
+        if (view == nullptr)
+            view = state.focus;
+        if (view != nullptr)
+            view->MessageReceived(message);
+        return;
+    }
     case B_KEY_DOWN:
     case B_KEY_UP:
         HandleKey(message, target);

@@ -289,6 +289,61 @@ TEST_F(ControlsTest, ScrollBarRangeFollowsTheItems)
     mWindow->Unlock();
 }
 
+TEST_F(ControlsTest, TheWheelScrollsTheViewUnderThePointer)
+{
+    Build(40, true);
+    ASSERT_TRUE(mWindow->Lock());
+    BScrollBar* bar = mScroll->ScrollBar(B_VERTICAL);
+    float itemHeight = mList->ItemAt(0)->Height();
+    float minimum = 0;
+    float maximum = 0;
+    bar->GetRange(&minimum, &maximum);
+    BPoint overList = zevrin::test::CentreInWindow(mList, mList->Bounds());
+    BPoint overBar = zevrin::test::CentreInWindow(bar, bar->Bounds());
+    BPoint overButton = zevrin::test::CentreInWindow(mButton, mButton->Bounds());
+    mWindow->Unlock();
+    auto turn = [&](BPoint where, float steps, uint32 modifiers = 0) {
+        zevrin::display::InputEvent wheel;
+        wheel.kind = zevrin::display::InputEvent::Kind::Wheel;
+        wheel.where = where;
+        wheel.wheelY = steps;
+        wheel.modifiers = modifiers;
+        zevrin::display::InjectInput(mWindow, wheel);
+        Sync();
+        EXPECT_TRUE(mWindow->Lock());
+        float value = bar->Value();
+        EXPECT_FLOAT_EQ(mList->Bounds().top, value) << "the list follows its bar";
+        mWindow->Unlock();
+        return value;
+    };
+    const struct {
+        const char* name;
+        BPoint where;
+        float steps;
+        uint32 modifiers;
+        float expected;
+    } cases[] = {
+        { "a step down over the list: three rows", overList, 1, 0, 3 * itemHeight },
+        { "two more over the bar itself", overBar, 2, 0, 9 * itemHeight },
+        { "a step up", overList, -1, 0, 6 * itemHeight },
+        { "over a view without a bar: nothing", overButton, 1, 0, 6 * itemHeight },
+        { "far up: the top", overList, -100, 0, 0 },
+        { "far down: the end", overList, 100, 0, maximum },
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        EXPECT_FLOAT_EQ(turn(each.where, each.steps, each.modifiers), each.expected);
+    }
+    // With Shift, a page (the large step) at a time.
+    turn(overList, -100);
+    ASSERT_TRUE(mWindow->Lock());
+    float smallStep = 0;
+    float largeStep = 0;
+    bar->GetSteps(&smallStep, &largeStep);
+    mWindow->Unlock();
+    EXPECT_FLOAT_EQ(turn(overList, 1, B_SHIFT_KEY), std::min(largeStep, maximum));
+}
+
 TEST_F(ControlsTest, DrawnButtonAndListShowTheirTextAndSelection)
 {
     Build(3, true);
