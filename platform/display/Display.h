@@ -2,13 +2,15 @@
 // place, a 32-bit backing store whose changed rectangles are shown, the
 // screens, and input turned into messages to each window's looper.
 //
-// One thread, the display thread, owns the windowing library. It is
-// started by the first Display::Get() (the first window shown, the first
-// BScreen), or earlier by Display::StartEarly() (the framework's
-// application object), and stopped at exit. Every call here may be made from any thread
-// but the display thread: the calls queue a request and wake that thread;
-// those that return a result wait for it. None of them waits for a window's
-// lock, so a thread may call them with a window locked.
+// One thread, the display thread, owns the windowing library once it is
+// up (the thread that starts the server may bring it up first: see
+// StartEarly). The server is started by the first Display::Get() (the
+// first window shown, the first BScreen), or earlier by
+// Display::StartEarly() (the framework's application object), and stopped
+// at exit. Every call here may be made from any thread but the display
+// thread: the calls queue a request and wake that thread; those that
+// return a result wait for it. None of them waits for a window's lock, so
+// a thread may call them with a window locked.
 //
 // The backend is chosen once, when the server starts. When there is no
 // display and no headless driver, the process ends with status 1 and one
