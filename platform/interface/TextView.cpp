@@ -1265,8 +1265,18 @@ void BTextView::KeyDown(const char* bytes, int32 numBytes)
             }
             UserReplace(selStart, selEnd, "\n", true);
             return;
+        case B_TAB:
+            // Text of many lines that can be edited takes the tab as a
+            // character; Control+Tab, Shift+Tab, a single line (a text
+            // control's field) and text that cannot be edited move the focus.
+            if (mSingleLine || !mEditable || control || shift || IsDisallowed(bytes, 1)) {
+                BView::KeyDown(bytes, numBytes);
+                return;
+            }
+            UserReplace(selStart, selEnd, "\t", true);
+            return;
         default:
-            // Tab, Escape, function keys: the view's (and the window's)
+            // Escape, function keys: the view's (and the window's)
             // handling.
             BView::KeyDown(bytes, numBytes);
             return;

@@ -455,6 +455,38 @@ TEST_F(TextViewTest, ManyLinesMoveUpAndDownAndEnterBreaksTheLine)
     EXPECT_EQ(Read(mArea).text, "second\nsecond line\nz\nx");
 }
 
+TEST_F(TextViewTest, TabIsTextInAnAreaAndControlTabLeavesIt)
+{
+    ASSERT_TRUE(mWindow->Lock());
+    mArea->MakeFocus(true);
+    mArea->SetText("ab");
+    mArea->Select(1, 1);
+    mWindow->Unlock();
+    Press(Key::Tab);
+    Sync();
+    EXPECT_EQ(Read(mArea).text, "a\tb");
+    EXPECT_EQ(Read(mArea).start, 2);
+    ASSERT_TRUE(mWindow->Lock());
+    EXPECT_TRUE(mArea->IsFocus());
+    mWindow->Unlock();
+
+    // Control+Tab moves on, and so does Tab in an area that cannot be
+    // edited: neither changes the text.
+    for (bool editable : { true, false }) {
+        SCOPED_TRACE(editable ? "editable, Control+Tab" : "read-only, Tab");
+        ASSERT_TRUE(mWindow->Lock());
+        mArea->MakeEditable(editable);
+        mArea->MakeFocus(true);
+        mWindow->Unlock();
+        Press(Key::Tab, editable ? uint32(B_CONTROL_KEY) : 0u);
+        Sync();
+        ASSERT_TRUE(mWindow->Lock());
+        EXPECT_FALSE(mArea->IsFocus());
+        mWindow->Unlock();
+        EXPECT_EQ(Read(mArea).text, "a\tb");
+    }
+}
+
 TEST_F(TextViewTest, TheControlInvokesOnEnterAndOnLeavingAfterAChange)
 {
     Type("ab");
