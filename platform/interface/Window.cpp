@@ -73,6 +73,12 @@ uint32 PixelOf(rgb_color color)
     return 0xff000000u | uint32(color.red) << 16 | uint32(color.green) << 8 | uint32(color.blue);
 }
 
+// What a window shows where nothing is drawn.
+uint32 PanelPixel()
+{
+    return PixelOf(ui_color(B_PANEL_BACKGROUND_COLOR));
+}
+
 template<typename Visit>
 void ForEachView(const std::vector<BView*>& tops, Visit visit)
 {
@@ -226,7 +232,7 @@ void ResizeStore(BWindow::Private& state, int32 width, int32 height, bool keep)
     bool blank = !keep || (state.store == BWindow::Private::Store::Own && state.blank);
     std::vector<uint32> store;
     if (!blank) {
-        store.assign(size_t(width) * size_t(height), PixelOf(ui_color(B_PANEL_BACKGROUND_COLOR)));
+        store.assign(size_t(width) * size_t(height), PanelPixel());
         int32 keepWidth = std::min(width, state.width);
         int32 keepHeight = std::min(height, state.height);
         for (int32 y = 0; y < keepHeight; ++y)
@@ -248,7 +254,7 @@ void MakeOwnBuffer(BWindow::Private& state)
 {
     if (state.store != BWindow::Private::Store::Own || !state.blank)
         return;
-    state.ownStore.assign(size_t(state.width) * size_t(state.height), PixelOf(ui_color(B_PANEL_BACKGROUND_COLOR)));
+    state.ownStore.assign(size_t(state.width) * size_t(state.height), PanelPixel());
     state.bits = reinterpret_cast<uint8*>(state.ownStore.data());
     state.blank = false;
 }
@@ -268,7 +274,7 @@ void AttachSurface(BWindow::Private& state)
     uint8* pixels = nullptr;
     int32 rowBytes = 0;
     if (display.AttachSurface(state.displayId, state.width, state.height, &pixels, &rowBytes)) {
-        uint32 panel = PixelOf(ui_color(B_PANEL_BACKGROUND_COLOR));
+        uint32 panel = PanelPixel();
         for (int32 y = 0; y < state.height; ++y) {
             uint8* row = pixels + size_t(y) * size_t(rowBytes);
             if (state.blank)
@@ -1048,7 +1054,7 @@ void BWindow::UpdateIfNeeded()
                 uncovered.Exclude(IntRect::Covering(top->Frame()));
         }
         uncovered.IntersectWith(invalid);
-        uint32 panel = PixelOf(ui_color(B_PANEL_BACKGROUND_COLOR));
+        uint32 panel = PanelPixel();
         if (!uncovered.IsEmpty()) {
             zevrin::PaintSurface surface = Internal::Surface(this);
             for (const IntRect& rect : uncovered.Rects()) {
