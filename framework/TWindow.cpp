@@ -59,7 +59,7 @@ void TWindow::OpenPanel(BRefFilter* filter, bool modal)
 
 void TWindow::SavePanel(BRefFilter* filter, bool modal)
 {
-    zevrin::framework::ShowPanel(mSavePanel, mSaveFilter, B_SAVE_PANEL, BMessenger(this), filter, modal);
+    SavePanel(filter, modal, nullptr);
 }
 
 void TWindow::SavePanel(BRefFilter* filter, bool modal, const char* saveText)

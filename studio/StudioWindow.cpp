@@ -557,6 +557,11 @@ void StudioWindow::UpdateControls()
     EnableMenu(kMenuFly, !mFlying);
 }
 
+MString StudioWindow::RecipeName() const
+{
+    return mRecipePath.IsEmpty() ? StudioText(kUntitled) : LeafOf(mRecipePath.GetBuffer());
+}
+
 void StudioWindow::UpdateTitle()
 {
     if (mRecipePath.IsEmpty()) {
@@ -605,7 +610,7 @@ bool StudioWindow::ConfirmDiscard(AfterSave after)
 {
     if (!HasUnsavedChanges())
         return true;
-    MString name = mRecipePath.IsEmpty() ? StudioText(kUntitled) : LeafOf(mRecipePath.GetBuffer());
+    MString name = RecipeName();
     int32 answer = Ask(StudioText(kAlertUnsaved, { name }), B_WARNING_ALERT, StudioText(kButtonCancel).GetBuffer(),
         StudioText(kButtonDiscard).GetBuffer(), StudioText(kButtonSave).GetBuffer());
     switch (answer) {
@@ -715,13 +720,9 @@ void StudioWindow::SaveRecipeAs()
     mAfterSave = AfterSave::Nothing;
     // The panel offers the name the recipe has, or the untitled one's with
     // the extension that the desktop knows recipes by.
-    MString name;
-    if (mRecipePath.IsEmpty()) {
-        name = StudioText(kUntitled);
+    MString name = RecipeName();
+    if (mRecipePath.IsEmpty())
         name += kRecipeExtension;
-    } else {
-        name = LeafOf(mRecipePath.GetBuffer());
-    }
     SavePanel(nullptr, false, name.GetBuffer());
 }
 

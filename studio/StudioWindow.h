@@ -89,6 +89,8 @@ private:
     void RecipeChanged();
     void ShowRecipe();
     void UpdateControls();
+    // The recipe's file name, or "Untitled" (in the user's language).
+    MString RecipeName() const;
     void UpdateTitle();
     void RequestRender();
     void RenderDone();
